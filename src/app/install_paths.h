@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace cw {
+
+// <prefix>/share/cratewise, found from the executable at <prefix>/bin; the build tree has the
+// same shape (build/bin beside build/share/cratewise).
+QString installFolder();
+
+// The catalogue: one path for every user of it, fixed at start-up in the current directory.
+QString catalogueFilePathInCurrentDirectory();
+
+} // namespace cw

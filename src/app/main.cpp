@@ -1,0 +1,17 @@
+#include "app/qt_window_services.h"
+#include "app/startup.h"
+#include "app/window_icon.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Cratewise"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setDesktopFileName(QStringLiteral("cratewise"));
+    // The program ends through its own Exit and close box, with every window at once.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(cw::cratewiseIcon());
+    cw::QtWindowServices services;
+    return cw::runCratewise(app, services);
+}

@@ -1,0 +1,156 @@
+#include "qt_window_services.h"
+
+#include "limited_text_edit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace cw {
+namespace {
+
+QLineEdit* lineEditOf(QWidget* w) {
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        return edit;
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        return combo->lineEdit();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QtWindowServices::QtWindowServices(std::unique_ptr<WindowPrinter> printer)
+    : printer_(printer ? std::move(printer) : makeDefaultPrinter()) {}
+
+QtWindowServices::~QtWindowServices() {
+    if (pointer_ != PointerDefault) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+MessageAnswer QtWindowServices::messageBox(const QString& prompt, int style, const QString& title) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(title.isEmpty() ? kApplicationTitle : title);
+    box.setText(prompt);
+    switch (style) {
+    case MsgExclamation:
+        box.setIcon(QMessageBox::Warning);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MsgYesNoQuestion:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        break;
+    default:
+        box.setIcon(QMessageBox::NoIcon);
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    // A box raised while the hourglass shows must still be answerable with the arrow.
+    const bool busy = pointer_ == PointerHourglass;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    const int pressed = box.exec();
+    if (busy) {
+        QApplication::restoreOverrideCursor();
+    }
+    if (pressed == QMessageBox::Yes) {
+        return MessageAnswer::Yes;
+    }
+    if (pressed == QMessageBox::No) {
+        return MessageAnswer::No;
+    }
+    return MessageAnswer::Ok;
+}
+
+void QtWindowServices::beep() {
+    QApplication::beep();
+}
+
+void QtWindowServices::setMousePointer(int pointer) {
+    const bool wasBusy = pointer_ == PointerHourglass;
+    const bool busy = pointer == PointerHourglass;
+    pointer_ = pointer;
+    if (busy && !wasBusy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (!busy && wasBusy) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+QWidget* QtWindowServices::activeControl() const {
+    return QApplication::focusWidget();
+}
+
+bool QtWindowServices::hasSelectedText() const {
+    QWidget* w = activeControl();
+    return lineEditOf(w) != nullptr || qobject_cast<LimitedTextEdit*>(w) != nullptr;
+}
+
+QString QtWindowServices::selectedText() const {
+    QWidget* w = activeControl();
+    if (QLineEdit* edit = lineEditOf(w)) {
+        return edit->selectedText();
+    }
+    if (auto* text = qobject_cast<LimitedTextEdit*>(w)) {
+        QString s = text->textCursor().selectedText();
+        s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return s;
+    }
+    return QString();
+}
+
+void QtWindowServices::setSelectedText(const QString& text) {
+    QWidget* w = activeControl();
+    if (QLineEdit* edit = lineEditOf(w)) {
+        if (edit->isReadOnly()) {
+            return;
+        }
+        // insert() replaces the selection and keeps to maxLength, and counts as a user edit.
+        edit->insert(text);
+        return;
+    }
+    if (auto* box = qobject_cast<LimitedTextEdit*>(w)) {
+        if (!box->isReadOnly()) {
+            box->insertLimited(text);
+        }
+    }
+}
+
+void QtWindowServices::clipboardClear() {
+    QApplication::clipboard()->clear();
+}
+
+void QtWindowServices::clipboardSetText(const QString& text) {
+    QApplication::clipboard()->setText(text);
+}
+
+QString QtWindowServices::clipboardText() const {
+    return QApplication::clipboard()->text();
+}
+
+void QtWindowServices::printWindow(QWidget& window) {
+    QWidget* client = &window;
+    const QPixmap shot = client->grab();
+    const double dpi = window.screen() ? window.screen()->logicalDotsPerInch() : 96.0;
+    printer_->printImage(shot.toImage(), dpi);
+}
+
+bool QtWindowServices::fileExists(const QString& name) const {
+    const QFileInfo info(name);
+    return info.exists() && !info.isDir();
+}
+
+void QtWindowServices::setPrinter(std::unique_ptr<WindowPrinter> printer) {
+    printer_ = printer ? std::move(printer) : makeDefaultPrinter();
+}
+
+} // namespace cw

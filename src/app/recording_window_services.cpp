@@ -1,0 +1,44 @@
+#include "recording_window_services.h"
+
+namespace cw {
+
+RecordingWindowServices::RecordingWindowServices()
+    : QtWindowServices(makePdfPrinter(QStringLiteral("/dev/null"))) {}
+
+MessageAnswer RecordingWindowServices::messageBox(const QString& prompt, int style,
+                                                  const QString& title) {
+    boxes_.append(Box{prompt, style, title.isEmpty() ? kApplicationTitle : title});
+    events_.append(Event{EventKind::Box, style, prompt});
+    if (!answers_.isEmpty()) {
+        return answers_.dequeue();
+    }
+    return style == MsgYesNoQuestion ? MessageAnswer::Yes : MessageAnswer::Ok;
+}
+
+void RecordingWindowServices::beep() {
+    ++beeps_;
+    events_.append(Event{EventKind::Beep, 0, QString()});
+}
+
+void RecordingWindowServices::setMousePointer(int pointer) {
+    events_.append(Event{EventKind::Pointer, pointer, QString()});
+    QtWindowServices::setMousePointer(pointer);
+}
+
+QList<int> RecordingWindowServices::pointerChanges() const {
+    QList<int> out;
+    for (const Event& e : events_) {
+        if (e.kind == EventKind::Pointer) {
+            out.append(e.value);
+        }
+    }
+    return out;
+}
+
+void RecordingWindowServices::clearLog() {
+    boxes_.clear();
+    events_.clear();
+    beeps_ = 0;
+}
+
+} // namespace cw

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "qt_window_services.h"
+
+#include <QList>
+#include <QQueue>
+
+namespace cw {
+
+// Window services for tests: message boxes are answered from a queue (OK, or Yes for a
+// question, when the queue is empty) and every box, beep and pointer change is logged.
+// Selection, clipboard and file test are the real ones, so the real widgets are exercised.
+class RecordingWindowServices : public QtWindowServices {
+public:
+    struct Box {
+        QString prompt;
+        int style = 0;
+        QString title; // as shown: the application title when none was passed
+    };
+    enum class EventKind { Box, Beep, Pointer };
+    struct Event {
+        EventKind kind;
+        int value = 0; // the pointer, for Pointer events
+        QString text;  // the prompt, for Box events
+    };
+
+    RecordingWindowServices();
+
+    MessageAnswer messageBox(const QString& prompt, int style = MsgOkOnly,
+                             const QString& title = QString()) override;
+    void beep() override;
+    void setMousePointer(int pointer) override;
+
+    void queueAnswer(MessageAnswer answer) { answers_.enqueue(answer); }
+
+    const QList<Box>& boxes() const { return boxes_; }
+    const QList<Event>& events() const { return events_; }
+    int beeps() const { return beeps_; }
+    QList<int> pointerChanges() const;
+    void clearLog();
+
+private:
+    QQueue<MessageAnswer> answers_;
+    QList<Box> boxes_;
+    QList<Event> events_;
+    int beeps_ = 0;
+};
+
+} // namespace cw

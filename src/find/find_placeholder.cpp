@@ -1,0 +1,1 @@
+// The Find dialog arrives with its own sources.

@@ -1,0 +1,204 @@
+#include "frm_data_ent.h"
+
+#include "app/fonts.h"
+#include "app/handler_guard.h"
+#include "app/limited_text_edit.h"
+#include "app/window_icon.h"
+#include "app/window_services.h"
+#include "shortcut_override_filter.h"
+#include "twips.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace cw {
+namespace {
+
+struct FieldRow {
+    int index; // of lblLabels and txtFields
+    int top;   // twips
+    const char* caption;
+    int width, height; // of the input control, twips
+    int maxLength;     // 0: the box sets no limit
+};
+
+// In the order they stand on the window. Indices 4 and 5 are the combo boxes.
+constexpr FieldRow kRows[] = {
+    {0, 840, "Album ID:", 975, 285, 0},        {1, 1200, "Artist:", 2295, 285, 40},
+    {2, 1560, "Title:", 2295, 285, 40},        {3, 1920, "Label:", 2295, 285, 40},
+    {5, 2280, "Music Type:", 1455, 315, 0},    {4, 2640, "Media Type:", 1455, 315, 0},
+    {6, 3000, "Value:", 1095, 285, 8},         {7, 3360, "Year Recorded:", 615, 285, 0},
+    {8, 3720, "Date Purchased:", 975, 285, 0}, {9, 4080, "Notes:", 3375, 1455, 255},
+};
+
+QString accessibleCaption(const char* caption) {
+    QString s = QString::fromLatin1(caption);
+    s.chop(1); // the colon
+    return s;
+}
+
+} // namespace
+
+frmDataEnt::frmDataEnt(WindowServices& services, QString cataloguePath, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      services_(services), cataloguePath_(std::move(cataloguePath)) {
+    setObjectName(QStringLiteral("frmDataEnt"));
+    setWindowTitle(kMainCaption);
+    setWindowIcon(cratewiseIcon());
+
+    client_ = new QWidget(this);
+    client_->setObjectName(QStringLiteral("clientArea"));
+    client_->setFixedSize(twipsSize(9345, 6390));
+    setCentralWidget(client_);
+
+    buildBands();
+    buildFields();
+    buildMenus();
+
+    // The fixed frame: the window is exactly its client area plus the menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(twipsPoint(1695, 1995));
+}
+
+frmDataEnt::~frmDataEnt() = default;
+
+void frmDataEnt::buildBands() {
+    Toolbar1_ = new QToolBar(client_);
+    Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1_->setGeometry(twipsRect(0, 0, 9345, 480));
+    Toolbar1_->setMovable(false);
+    Toolbar1_->setFloatable(false);
+    Toolbar1_->setFocusPolicy(Qt::NoFocus);
+
+    Line2_ = new QFrame(client_);
+    Line2_->setObjectName(QStringLiteral("Line2"));
+    Line2_->setFrameShape(QFrame::HLine);
+    Line2_->setFrameShadow(QFrame::Plain);
+    Line2_->setGeometry(0, 0, twips(9360), 1);
+
+    Line1_ = new QFrame(client_);
+    Line1_->setObjectName(QStringLiteral("Line1"));
+    Line1_->setFrameShape(QFrame::HLine);
+    Line1_->setFrameShadow(QFrame::Plain);
+    Line1_->setGeometry(0, twips(480), twips(9360), 1);
+
+    bindingBand_ = new QWidget(client_);
+    bindingBand_->setObjectName(QStringLiteral("bindingBand"));
+    bindingBand_->setGeometry(twipsRect(0, 5745, 9345, 300));
+
+    StatusBar1_ = new QStatusBar(client_);
+    StatusBar1_->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1_->setGeometry(twipsRect(0, 6045, 9345, 345));
+    StatusBar1_->setSizeGripEnabled(false);
+    StatusBar1_->setFocusPolicy(Qt::NoFocus);
+}
+
+void frmDataEnt::buildFields() {
+    const QFont captionFont = layoutFont(QStringLiteral("System"), 9.75, true);
+    auto* filter = new ShortcutOverrideFilter(this);
+    for (const FieldRow& row : kRows) {
+        auto* label = new QLabel(QString::fromLatin1(row.caption), client_);
+        label->setObjectName(QStringLiteral("lblLabels(%1)").arg(row.index));
+        label->setGeometry(twipsRect(120, row.top, 1815, 255));
+        label->setFont(captionFont);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        lblLabels_.at(size_t(row.index)) = label;
+
+        QWidget* input = nullptr;
+        if (row.index == 4 || row.index == 5) {
+            auto* combo = new QComboBox(client_);
+            combo->setEditable(true);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+            combo->setCompleter(nullptr); // what the user types is what is stored
+            combo->setMaxVisibleItems(16);
+            combo->lineEdit()->installEventFilter(filter);
+            if (row.index == 4) {
+                combo->setObjectName(QStringLiteral("cboMedium"));
+                combo->setEditText(QStringLiteral("Cassette"));
+                cboMedium_ = combo;
+            } else {
+                combo->setObjectName(QStringLiteral("cboMusicType"));
+                combo->setEditText(QStringLiteral("Soft Rock"));
+                cboMusicType_ = combo;
+            }
+            input = combo;
+        } else if (row.index == 9) {
+            auto* notes = new LimitedTextEdit(client_);
+            notes->setMaxLength(row.maxLength);
+            notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            input = notes;
+            txtFields_.at(9) = notes;
+        } else {
+            auto* edit = new QLineEdit(client_);
+            if (row.maxLength > 0) {
+                edit->setMaxLength(row.maxLength);
+            }
+            input = edit;
+            txtFields_.at(size_t(row.index)) = edit;
+        }
+        if (row.index != 4 && row.index != 5) {
+            input->setObjectName(QStringLiteral("txtFields(%1)").arg(row.index));
+        }
+        input->setGeometry(twipsRect(2160, row.top, row.width, row.height));
+        input->setAccessibleName(accessibleCaption(row.caption));
+        input->installEventFilter(filter);
+        label->setBuddy(input);
+    }
+    // The key is bound but never shown.
+    lblLabels_.at(0)->hide();
+    txtFields_.at(0)->hide();
+
+    // Artist, Title, Label, Value, Year, Date, Notes, Music Type, Media Type, and round.
+    QWidget* order[] = {txtFields_.at(1), txtFields_.at(2), txtFields_.at(3),
+                        txtFields_.at(6), txtFields_.at(7), txtFields_.at(8),
+                        txtFields_.at(9), cboMusicType_,    cboMedium_};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) {
+        setTabOrder(order[i], order[i + 1]);
+    }
+    setTabOrder(cboMedium_, txtFields_.at(1));
+    txtFields_.at(1)->setFocus();
+}
+
+QLineEdit* frmDataEnt::lineField(int n) const {
+    return qobject_cast<QLineEdit*>(txtFields(n));
+}
+
+LimitedTextEdit* frmDataEnt::notesField() const {
+    return qobject_cast<LimitedTextEdit*>(txtFields_.at(9));
+}
+
+QAction* frmDataEnt::action(const char* objectName) const {
+    return findChild<QAction*>(QString::fromLatin1(objectName));
+}
+
+void frmDataEnt::guarded(const std::function<void()>& handler) {
+    runGuarded(services_, handler);
+}
+
+void frmDataEnt::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (!ending_) {
+        ending_ = true;
+        emit endProgram(0);
+    }
+}
+
+void frmDataEnt::mnuExit_Click() {
+    guarded([this] {
+        if (!ending_) {
+            ending_ = true;
+            emit endProgram(0);
+        }
+    });
+}
+
+} // namespace cw

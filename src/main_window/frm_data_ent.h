@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+
+namespace cw {
+
+class WindowServices;
+class LimitedTextEdit;
+
+inline const QString kMainCaption = QStringLiteral("Cratewise 1.0");
+
+// The data-entry window: one album at a time in ten labelled fields (one hidden), the menu
+// bar, the toolbar band, the binding strip and the status bar, placed as the layout gives
+// them in twips.
+class frmDataEnt : public QMainWindow {
+    Q_OBJECT
+public:
+    frmDataEnt(WindowServices& services, QString cataloguePath, QWidget* parent = nullptr);
+    ~frmDataEnt() override;
+
+    // The steps that stand in front of the load handler's own (memory check, splash);
+    // false ends the program.
+    using LoadPrelude = std::function<bool()>;
+
+    // The load handler: the prelude, then show the window, make sure the catalogue exists
+    // (LoadFile or CreateFile) and fill the pick lists. False when the program must end; the
+    // reason has been shown.
+    bool Form_Load(const LoadPrelude& prelude = {});
+    void CreateFile();
+    void LoadFile();
+
+    const QString& cataloguePath() const { return cataloguePath_; }
+    WindowServices& services() const { return services_; }
+
+    // txtFields(n) exists for n in 0..3 and 6..9; null otherwise.
+    QWidget* txtFields(int n) const { return txtFields_.at(size_t(n)); }
+    QLabel* lblLabels(int n) const { return lblLabels_.at(size_t(n)); }
+    QLineEdit* lineField(int n) const;
+    LimitedTextEdit* notesField() const;
+    QComboBox* cboMedium() const { return cboMedium_; }
+    QComboBox* cboMusicType() const { return cboMusicType_; }
+    QToolBar* Toolbar1() const { return Toolbar1_; }
+    QStatusBar* StatusBar1() const { return StatusBar1_; }
+    QWidget* clientArea() const { return client_; }
+    // The band that the record-binding strip occupies.
+    QWidget* bindingBand() const { return bindingBand_; }
+
+    QAction* action(const char* objectName) const;
+
+public slots:
+    void mnuPrint_Click();
+    void mnuExit_Click();
+    void mnuCopy_Click();
+    void mnuCut_Click();
+    void mnuPaste_Click();
+    void mnuFindRecord_Click();
+    void mnuFirstRecord_Click();
+    void mnuLastRecord_Click();
+    void mnuNextRecord_Click();
+    void mnuPrevRecord_Click();
+    void mnuDeleteRecord_Click();
+    void mnuNewRecord_Click();
+    void mnuReportByArtist_Click();
+    void mnuReportByTitle_Click();
+    void mnuContents_Click();
+    void mnuAbout_Click();
+
+signals:
+    // The program is to end with this status: File > Exit, or the close box.
+    void endProgram(int status);
+    // The load handler has returned; the binding opens the catalogue now.
+    void loadHandlerReturned();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildFields();
+    void buildMenus();
+    void buildBands();
+    void fillPickLists();
+    // Runs a handler so that no exception reaches Qt's event loop.
+    void guarded(const std::function<void()>& handler);
+
+    WindowServices& services_;
+    QString cataloguePath_;
+
+    QWidget* client_ = nullptr;
+    QToolBar* Toolbar1_ = nullptr;
+    QStatusBar* StatusBar1_ = nullptr;
+    QWidget* bindingBand_ = nullptr;
+    QFrame* Line1_ = nullptr;
+    QFrame* Line2_ = nullptr;
+    std::array<QWidget*, 10> txtFields_{};
+    std::array<QLabel*, 10> lblLabels_{};
+    QComboBox* cboMedium_ = nullptr;
+    QComboBox* cboMusicType_ = nullptr;
+    bool ending_ = false;
+};
+
+} // namespace cw

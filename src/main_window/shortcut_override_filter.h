@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+namespace cw {
+
+// Text boxes claim keys such as Ctrl+C for themselves; the window's menu shortcuts must win
+// wherever the focus is, so this filter declines the box's claim for every shortcut of the
+// window's actions.
+class ShortcutOverrideFilter : public QObject {
+    Q_OBJECT
+public:
+    explicit ShortcutOverrideFilter(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* window_;
+};
+
+} // namespace cw

@@ -1,0 +1,252 @@
+#include "sqlite_database.h"
+
+#include <QByteArray>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace cw {
+namespace {
+
+QString reasonFor(sqlite3* db, int code) {
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+        return QStringLiteral("it is not a database");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("the file is damaged (%1)")
+            .arg(QString::fromUtf8(sqlite3_errstr(code)));
+    case SQLITE_FULL:
+        return QStringLiteral("the disk is full");
+    case SQLITE_READONLY:
+        return QStringLiteral("the file or its folder is read-only");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("it is in use by another program");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("permission denied");
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: {
+        const int err = db ? sqlite3_system_errno(db) : 0;
+        if (err != 0) {
+            return QString::fromLocal8Bit(std::strerror(err)).toLower();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (db) {
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    return QString::fromUtf8(sqlite3_errstr(code));
+}
+
+} // namespace
+
+Database Database::open(const QString& path, Mode mode) {
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    switch (mode) {
+    case Mode::ReadOnly:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
+    case Mode::ReadWrite:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case Mode::Create:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    }
+    sqlite3* db = nullptr;
+    const QByteArray name = path.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString reason = reasonFor(db, rc);
+        sqlite3_close_v2(db);
+        throw DbError(rc, QStringLiteral("Cannot open \"%1\": %2.").arg(path, reason));
+    }
+    Database out(db, path);
+    sqlite3_extended_result_codes(db, 1);
+    // Files may come from anywhere: no code in the schema runs, and no writes that
+    // could corrupt the file through the schema.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_busy_timeout(db, 2000);
+    return out;
+}
+
+Database::Database(Database&& other) noexcept : db_(other.db_), path_(std::move(other.path_)) {
+    other.db_ = nullptr;
+}
+
+Database& Database::operator=(Database&& other) noexcept {
+    if (this != &other) {
+        close();
+        db_ = other.db_;
+        path_ = std::move(other.path_);
+        other.db_ = nullptr;
+    }
+    return *this;
+}
+
+Database::~Database() {
+    close();
+}
+
+void Database::close() noexcept {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void Database::fail(int code, const QString& doing) const {
+    throw DbError(code, QStringLiteral("%1 \"%2\": %3.").arg(doing, path_, reasonFor(db_, code)));
+}
+
+void Database::exec(const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) {
+        fail(rc, QStringLiteral("Cannot write to"));
+    }
+}
+
+Statement Database::prepare(const char* sql) const {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(rc, QStringLiteral("Cannot read"));
+    }
+    return Statement(this, stmt);
+}
+
+std::int64_t Database::queryInt(const char* sql) const {
+    Statement s = prepare(sql);
+    if (!s.step()) {
+        return 0;
+    }
+    return s.columnInt64(0);
+}
+
+std::int64_t Database::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int Database::changes() const {
+    return sqlite3_changes(db_);
+}
+
+bool Database::isReadOnly() const {
+    return sqlite3_db_readonly(db_, "main") == 1;
+}
+
+Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+    other.stmt_ = nullptr;
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        db_ = other.db_;
+        stmt_ = other.stmt_;
+        other.stmt_ = nullptr;
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::bind(int index, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const int rc =
+        sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) {
+        db_->fail(rc, QStringLiteral("Cannot use"));
+    }
+    return *this;
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    const int rc = sqlite3_bind_int64(stmt_, index, value);
+    if (rc != SQLITE_OK) {
+        db_->fail(rc, QStringLiteral("Cannot use"));
+    }
+    return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+    const int rc = sqlite3_bind_null(stmt_, index);
+    if (rc != SQLITE_OK) {
+        db_->fail(rc, QStringLiteral("Cannot use"));
+    }
+    return *this;
+}
+
+Statement& Statement::bind(int index, const std::optional<QString>& text) {
+    return text ? bind(index, *text) : bindNull(index);
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    sqlite3_reset(stmt_);
+    db_->fail(rc, sqlite3_stmt_readonly(stmt_) ? QStringLiteral("Cannot read")
+                                               : QStringLiteral("Cannot write to"));
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+void Statement::run() {
+    while (step()) {
+    }
+    reset();
+}
+
+bool Statement::isNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+int Statement::columnType(int column) const {
+    return sqlite3_column_type(stmt_, column);
+}
+
+QString Statement::columnText(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int bytes = sqlite3_column_bytes(stmt_, column);
+    return text ? QString::fromUtf8(text, bytes) : QString();
+}
+
+std::int64_t Statement::columnInt64(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+Transaction::Transaction(Database& db) : db_(db) {
+    db_.exec("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction() {
+    if (open_) {
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Transaction::commit() {
+    db_.exec("COMMIT");
+    open_ = false;
+}
+
+} // namespace cw

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "db_error.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace cw {
+
+class Statement;
+
+// One SQLite connection, closed when the object goes. Failures throw DbError with a
+// description that names the file.
+class Database {
+public:
+    enum class Mode { ReadOnly, ReadWrite, Create };
+
+    static Database open(const QString& path, Mode mode);
+
+    Database(Database&& other) noexcept;
+    Database& operator=(Database&& other) noexcept;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database();
+
+    void exec(const char* sql);
+    Statement prepare(const char* sql) const;
+
+    // A one-value query, such as a pragma.
+    std::int64_t queryInt(const char* sql) const;
+
+    std::int64_t lastInsertRowId() const;
+    int changes() const;
+    bool isReadOnly() const;
+
+    const QString& path() const { return path_; }
+    sqlite3* handle() const { return db_; }
+
+    // Throws the DbError for the connection's last failure.
+    [[noreturn]] void fail(int code, const QString& doing) const;
+
+private:
+    Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+    void close() noexcept;
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+};
+
+// A prepared statement; reset before each run by step-until-done or reset().
+class Statement {
+public:
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    Statement& bind(int index, const QString& text);
+    Statement& bind(int index, std::int64_t value);
+    Statement& bindNull(int index);
+    Statement& bind(int index, const std::optional<QString>& text);
+
+    // True while a row is ready.
+    bool step();
+    void reset();
+    void run(); // step to the end, then reset
+
+    bool isNull(int column) const;
+    int columnType(int column) const; // SQLITE_INTEGER, SQLITE_TEXT, ...
+    QString columnText(int column) const;
+    std::int64_t columnInt64(int column) const;
+
+private:
+    friend class Database;
+    Statement(const Database* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+
+    const Database* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE .. COMMIT; rolled back when left without commit().
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+    void commit();
+
+private:
+    Database& db_;
+    bool open_ = true;
+};
+
+} // namespace cw
