@@ -62,6 +62,8 @@ frmDataEnt::frmDataEnt(WindowServices& services, QString cataloguePath, QWidget*
     buildBands();
     buildFields();
     buildMenus();
+    buildReportControls();
+    buildCommonDialog();
 
     // The fixed frame: the window is exactly its client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -71,12 +73,7 @@ frmDataEnt::frmDataEnt(WindowServices& services, QString cataloguePath, QWidget*
 frmDataEnt::~frmDataEnt() = default;
 
 void frmDataEnt::buildBands() {
-    Toolbar1_ = new QToolBar(client_);
-    Toolbar1_->setObjectName(QStringLiteral("Toolbar1"));
-    Toolbar1_->setGeometry(twipsRect(0, 0, 9345, 480));
-    Toolbar1_->setMovable(false);
-    Toolbar1_->setFloatable(false);
-    Toolbar1_->setFocusPolicy(Qt::NoFocus);
+    buildToolbar();
 
     Line2_ = new QFrame(client_);
     Line2_->setObjectName(QStringLiteral("Line2"));
@@ -94,11 +91,7 @@ void frmDataEnt::buildBands() {
     bindingBand_->setObjectName(QStringLiteral("bindingBand"));
     bindingBand_->setGeometry(twipsRect(0, 5745, 9345, 300));
 
-    StatusBar1_ = new QStatusBar(client_);
-    StatusBar1_->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1_->setGeometry(twipsRect(0, 6045, 9345, 345));
-    StatusBar1_->setSizeGripEnabled(false);
-    StatusBar1_->setFocusPolicy(Qt::NoFocus);
+    buildStatusBar();
 }
 
 void frmDataEnt::buildFields() {

@@ -17,6 +17,8 @@ namespace cw {
 
 class WindowServices;
 class LimitedTextEdit;
+class ReportControl;
+class CommonDialog;
 
 inline const QString kMainCaption = QStringLiteral("Cratewise 1.0");
 
@@ -58,6 +60,14 @@ public:
 
     QAction* action(const char* objectName) const;
 
+    // The invisible controls: the two report controls and the help's common dialog.
+    ReportControl* Report1() const { return Report1_; }
+    ReportControl* rptReport2() const { return rptReport2_; }
+    CommonDialog* CommonDialog1() const { return CommonDialog1_; }
+
+    // Help > About shows the About box, which belongs to the application shell.
+    void setAboutCommand(std::function<void()> command) { aboutCommand_ = std::move(command); }
+
 public slots:
     void mnuPrint_Click();
     void mnuExit_Click();
@@ -76,6 +86,13 @@ public slots:
     void mnuContents_Click();
     void mnuAbout_Click();
 
+    // The toolbar's dispatch: runs the command of the first key in the table equal to key.
+    void Toolbar1_ButtonClick(const QString& key);
+    // Print the current record, toolbar form (its own failure message).
+    void printFromToolbar();
+    // The toolbar's Create: add a record and store it at once.
+    void createRecordAtOnce();
+
 signals:
     // The program is to end with this status: File > Exit, or the close box.
     void endProgram(int status);
@@ -89,6 +106,11 @@ private:
     void buildFields();
     void buildMenus();
     void buildBands();
+    // Each of these lives beside the commands of its control.
+    void buildToolbar();
+    void buildStatusBar();
+    void buildReportControls();
+    void buildCommonDialog();
     void fillPickLists();
     // Runs a handler so that no exception reaches Qt's event loop.
     void guarded(const std::function<void()>& handler);
@@ -106,6 +128,10 @@ private:
     std::array<QLabel*, 10> lblLabels_{};
     QComboBox* cboMedium_ = nullptr;
     QComboBox* cboMusicType_ = nullptr;
+    ReportControl* Report1_ = nullptr;
+    ReportControl* rptReport2_ = nullptr;
+    CommonDialog* CommonDialog1_ = nullptr;
+    std::function<void()> aboutCommand_;
     bool ending_ = false;
 };
 

@@ -10,5 +10,6 @@ void frmDataEnt::mnuPrevRecord_Click() {}
 void frmDataEnt::mnuDeleteRecord_Click() {}
 void frmDataEnt::mnuNewRecord_Click() {}
 void frmDataEnt::mnuFindRecord_Click() {}
+void frmDataEnt::createRecordAtOnce() {}
 
 } // namespace cw

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace cw::test {
+
+// A temporary folder that is also the current directory while the object lives.
+class TempCurrentDir {
+public:
+    TempCurrentDir();
+    ~TempCurrentDir();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QString previous_;
+};
+
+QByteArray readAll(const QString& path);
+void writeAll(const QString& path, const QByteArray& bytes);
+
+// Runs SQL on a file with the plain sqlite3 API, as another tool would.
+void execSql(const QString& path, const char* sql);
+
+} // namespace cw::test
