@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-svg-dev libsqlite3-dev fonts-liberation2
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth xdotool cups printer-driver-cups-pdf poppler-utils
+    xvfb xauth x11-utils xdotool cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()
