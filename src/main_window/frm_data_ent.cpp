@@ -6,6 +6,7 @@
 #include "app/window_icon.h"
 #include "app/window_services.h"
 #include "shortcut_override_filter.h"
+#include "store/record_binding.h"
 #include "twips.h"
 
 #include <QAction>
@@ -87,9 +88,7 @@ void frmDataEnt::buildBands() {
     Line1_->setFrameShadow(QFrame::Plain);
     Line1_->setGeometry(0, twips(480), twips(9360), 1);
 
-    bindingBand_ = new QWidget(client_);
-    bindingBand_->setObjectName(QStringLiteral("bindingBand"));
-    bindingBand_->setGeometry(twipsRect(0, 5745, 9345, 300));
+    buildBinding();
 
     buildStatusBar();
 }
@@ -145,6 +144,10 @@ void frmDataEnt::buildFields() {
         input->setAccessibleName(accessibleCaption(row.caption));
         input->installEventFilter(filter);
         label->setBuddy(input);
+    }
+    for (int f = 0; f < 10; ++f) {
+        QWidget* control = f == 4 ? cboMedium_ : f == 5 ? cboMusicType_ : txtFields_.at(size_t(f));
+        Data1_->bind(control, f);
     }
     // The key is bound but never shown.
     lblLabels_.at(0)->hide();

@@ -19,6 +19,7 @@ class WindowServices;
 class LimitedTextEdit;
 class ReportControl;
 class CommonDialog;
+class RecordBinding;
 
 inline const QString kMainCaption = QStringLiteral("Cratewise 1.0");
 
@@ -55,8 +56,9 @@ public:
     QToolBar* Toolbar1() const { return Toolbar1_; }
     QStatusBar* StatusBar1() const { return StatusBar1_; }
     QWidget* clientArea() const { return client_; }
-    // The band that the record-binding strip occupies.
-    QWidget* bindingBand() const { return bindingBand_; }
+    // The record-binding control, a strip across the window's foot.
+    RecordBinding* Data1() const { return Data1_; }
+    QWidget* bindingBand() const;
 
     QAction* action(const char* objectName) const;
 
@@ -93,6 +95,11 @@ public slots:
     // The toolbar's Create: add a record and store it at once.
     void createRecordAtOnce();
 
+    // The binding's notifications.
+    void Data1_Error(int number, const QString& description, int* response);
+    void Data1_Reposition();
+    void Data1_Validate(int action, int* save);
+
 signals:
     // The program is to end with this status: File > Exit, or the close box.
     void endProgram(int status);
@@ -112,6 +119,12 @@ private:
     void buildReportControls();
     void buildCommonDialog();
     void fillPickLists();
+    void buildBinding();
+    // Writes a pending edit back before the program ends; false when it was refused (the
+    // reason has been shown and the window stays).
+    bool storeBeforeEnd();
+    // One of the four moves: the flag test decides between the move and the message.
+    void runMove(bool refuse, const QString& message, void (RecordBinding::*move)());
     // Runs a handler so that no exception reaches Qt's event loop.
     void guarded(const std::function<void()>& handler);
 
@@ -121,7 +134,7 @@ private:
     QWidget* client_ = nullptr;
     QToolBar* Toolbar1_ = nullptr;
     QStatusBar* StatusBar1_ = nullptr;
-    QWidget* bindingBand_ = nullptr;
+    RecordBinding* Data1_ = nullptr;
     QFrame* Line1_ = nullptr;
     QFrame* Line2_ = nullptr;
     std::array<QWidget*, 10> txtFields_{};

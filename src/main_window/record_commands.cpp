@@ -1,15 +1,82 @@
 #include "frm_data_ent.h"
 
-// The record commands arrive with the record binding.
-namespace cw {
+#include "app/window_services.h"
+#include "store/record_binding.h"
 
-void frmDataEnt::mnuFirstRecord_Click() {}
-void frmDataEnt::mnuLastRecord_Click() {}
-void frmDataEnt::mnuNextRecord_Click() {}
-void frmDataEnt::mnuPrevRecord_Click() {}
-void frmDataEnt::mnuDeleteRecord_Click() {}
-void frmDataEnt::mnuNewRecord_Click() {}
+namespace cw {
+namespace {
+
+const QString kAtFirst = QStringLiteral("You are at the first record.");
+const QString kAtLast = QStringLiteral("You are at the last record.");
+
+} // namespace
+
+void frmDataEnt::runMove(bool refuse, const QString& message, void (RecordBinding::*move)()) {
+    if (refuse) {
+        services_.beep();
+        services_.messageBox(message, MsgExclamation, kMainCaption);
+        return;
+    }
+    (Data1_->*move)();
+}
+
+// First and Last refuse only on an empty record set; past either end they move. A pending
+// new record is never blocked by the flags: leaving it is what stores it.
+void frmDataEnt::mnuFirstRecord_Click() {
+    guarded([this] {
+        RecordSet& rs = Data1_->Recordset();
+        runMove(rs.RecordCount() == 0 && !rs.isNewPending(), kAtFirst, &RecordBinding::MoveFirst);
+    });
+}
+
+void frmDataEnt::mnuLastRecord_Click() {
+    guarded([this] {
+        RecordSet& rs = Data1_->Recordset();
+        runMove(rs.RecordCount() == 0 && !rs.isNewPending(), kAtLast, &RecordBinding::MoveLast);
+    });
+}
+
+void frmDataEnt::mnuNextRecord_Click() {
+    guarded([this] {
+        RecordSet& rs = Data1_->Recordset();
+        runMove(rs.isEOF() && !rs.isNewPending(), kAtLast, &RecordBinding::MoveNext);
+    });
+}
+
+void frmDataEnt::mnuPrevRecord_Click() {
+    guarded([this] {
+        RecordSet& rs = Data1_->Recordset();
+        runMove(rs.isBOF() && !rs.isNewPending(), kAtFirst, &RecordBinding::MovePrevious);
+    });
+}
+
+void frmDataEnt::mnuNewRecord_Click() {
+    guarded([this] { Data1_->AddNew(); });
+}
+
+void frmDataEnt::createRecordAtOnce() {
+    guarded([this] { Data1_->createRecord(); });
+}
+
+void frmDataEnt::mnuDeleteRecord_Click() {
+    guarded([this] {
+        RecordSet& rs = Data1_->Recordset();
+        const bool newPending = rs.isNewPending();
+        if (!newPending && (rs.isBOF() || rs.isEOF())) {
+            return;
+        }
+        if (services_.messageBox(QStringLiteral("Delete the current record?"), MsgYesNoQuestion,
+                                 QStringLiteral("Delete Record")) != MessageAnswer::Yes) {
+            return;
+        }
+        Data1_->Delete();
+        // A discarded new record leaves the record that was current; a deleted one moves on.
+        if (!newPending) {
+            Data1_->MoveNext();
+        }
+    });
+}
+
 void frmDataEnt::mnuFindRecord_Click() {}
-void frmDataEnt::createRecordAtOnce() {}
 
 } // namespace cw

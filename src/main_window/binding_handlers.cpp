@@ -1,0 +1,48 @@
+#include "frm_data_ent.h"
+
+#include "app/window_services.h"
+#include "store/record_binding.h"
+#include "twips.h"
+
+#include <QComboBox>
+
+namespace cw {
+
+void frmDataEnt::buildBinding() {
+    Data1_ = new RecordBinding(client_);
+    Data1_->setGeometry(twipsRect(0, 5745, 9345, 300));
+    Data1_->DatabaseName = cataloguePath_;
+    connect(Data1_, &RecordBinding::Error, this, &frmDataEnt::Data1_Error);
+    connect(Data1_, &RecordBinding::Reposition, this, &frmDataEnt::Data1_Reposition);
+    connect(Data1_, &RecordBinding::Validate, this, &frmDataEnt::Data1_Validate);
+    connect(this, &frmDataEnt::loadHandlerReturned, Data1_,
+            [this] { guarded([this] { Data1_->open(); }); });
+}
+
+QWidget* frmDataEnt::bindingBand() const {
+    return Data1_;
+}
+
+void frmDataEnt::Data1_Error(int number, const QString& description, int* response) {
+    (void)number;
+    services_.messageBox(QStringLiteral("Data error event hit err:") + description);
+    *response = 0;
+}
+
+void frmDataEnt::Data1_Reposition() {
+    services_.setMousePointer(PointerDefault);
+    // From here on a failure leaves the caption as it was.
+    try {
+        const int position = Data1_->Recordset().AbsolutePosition();
+        Data1_->setCaption(QStringLiteral("Record: ") + plainNumberText(position + 1));
+    } catch (...) {
+    }
+}
+
+void frmDataEnt::Data1_Validate(int action, int* save) {
+    (void)action;
+    (void)save;
+    services_.setMousePointer(PointerHourglass);
+}
+
+} // namespace cw

@@ -1,0 +1,120 @@
+#include "field_text.h"
+
+#include "catalogue_schema.h"
+#include "db_error.h"
+
+#include <QDate>
+#include <QLocale>
+
+namespace cw {
+namespace {
+
+constexpr const char* kCaptions[FieldCount] = {
+    "Album ID",   "Artist", "Title",         "Label",          "Media Type",
+    "Music Type", "Value",  "Year Recorded", "Date Purchased", "Notes",
+};
+
+[[noreturn]] void refuse(int field, const QString& accepts) {
+    throw DbError(ErrFieldRefused,
+                  QStringLiteral("%1 accepts %2.").arg(fieldCaption(field), accepts));
+}
+
+QDate parseDate(const QString& text) {
+    const QLocale locale;
+    QDate date = locale.toDate(text, shortDateFormat());
+    if (!date.isValid()) {
+        date = QDate::fromString(text, Qt::ISODate);
+        // fromString accepts trailing time parts; the field holds a date only.
+        if (date.isValid() && text.size() != 10) {
+            date = QDate();
+        }
+    }
+    return date;
+}
+
+} // namespace
+
+QString fieldCaption(int field) {
+    return field >= 0 && field < FieldCount ? QString::fromLatin1(kCaptions[field]) : QString();
+}
+
+QString shortDateFormat() {
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy"))) {
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    }
+    return format;
+}
+
+int characterCount(const QString& text) {
+    int count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+QString displayText(int field, const QVariant& value) {
+    if (value.isNull()) {
+        return QString();
+    }
+    if (field == FieldDatePurchased && value.typeId() == QMetaType::QString) {
+        const QString iso = value.toString();
+        const QDate date = QDate::fromString(iso, Qt::ISODate);
+        if (date.isValid() && iso.size() == 10) {
+            return QLocale().toString(date, shortDateFormat());
+        }
+        return iso;
+    }
+    if (value.typeId() == QMetaType::QByteArray) {
+        return QString::fromUtf8(value.toByteArray());
+    }
+    return value.toString();
+}
+
+QVariant valueFromText(int field, const QString& text) {
+    const FieldDef& def = kFields.at(size_t(field));
+    switch (def.type) {
+    case FieldType::Integer16: {
+        const QString t = text.trimmed();
+        if (t.isEmpty()) {
+            return QVariant();
+        }
+        bool ok = false;
+        const int year = t.toInt(&ok);
+        if (!ok || year < -32768 || year > 32767) {
+            refuse(field, QStringLiteral("a whole number from -32768 to 32767"));
+        }
+        return QVariant(qint64(year));
+    }
+    case FieldType::Date: {
+        const QString t = text.trimmed();
+        if (t.isEmpty()) {
+            return QVariant();
+        }
+        const QDate date = parseDate(t);
+        if (!date.isValid()) {
+            const QDate example(1996, 12, 16);
+            refuse(field, QStringLiteral("a date such as %1 or %2")
+                              .arg(QLocale().toString(example, shortDateFormat()),
+                                   example.toString(Qt::ISODate)));
+        }
+        return QVariant(date.toString(Qt::ISODate));
+    }
+    case FieldType::Text:
+        if (text.isEmpty()) {
+            return QVariant();
+        }
+        if (characterCount(text) > def.size) {
+            refuse(field, QStringLiteral("up to %1 characters").arg(def.size));
+        }
+        return QVariant(text);
+    case FieldType::Integer32:
+        break;
+    }
+    return QVariant(text);
+}
+
+} // namespace cw
