@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include "find/frm_find.h"
 #include <array>
 #include <functional>
 
@@ -66,6 +69,8 @@ public:
     ReportControl* Report1() const { return Report1_; }
     ReportControl* rptReport2() const { return rptReport2_; }
     CommonDialog* CommonDialog1() const { return CommonDialog1_; }
+    // The Find dialog while it is loaded, else null.
+    frmFind* findDialog() const { return find_; }
 
     // Help > About shows the About box, which belongs to the application shell.
     void setAboutCommand(std::function<void()> command) { aboutCommand_ = std::move(command); }
@@ -145,6 +150,7 @@ private:
     ReportControl* rptReport2_ = nullptr;
     CommonDialog* CommonDialog1_ = nullptr;
     std::function<void()> aboutCommand_;
+    QPointer<frmFind> find_;
     bool ending_ = false;
 };
 

@@ -77,6 +77,4 @@ void frmDataEnt::mnuDeleteRecord_Click() {
     });
 }
 
-void frmDataEnt::mnuFindRecord_Click() {}
-
 } // namespace cw

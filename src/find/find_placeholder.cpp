@@ -1,1 +1,0 @@
-// The Find dialog arrives with its own sources.

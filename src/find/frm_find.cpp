@@ -1,0 +1,145 @@
+#include "frm_find.h"
+
+#include "app/fonts.h"
+#include "app/handler_guard.h"
+#include "app/window_icon.h"
+#include "app/window_services.h"
+#include "store/catalogue_file.h"
+#include "store/catalogue_schema.h"
+#include "store/record_search.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace cw {
+namespace {
+
+const QString kTitle = QStringLiteral("Cratewise 1.0");
+
+// The layout is given in twips, 15 to a pixel.
+constexpr QRect twipsRect(int left, int top, int width, int height) {
+    return QRect((left + 7) / 15, (top + 7) / 15, (width + 7) / 15, (height + 7) / 15);
+}
+
+} // namespace
+
+frmFind::frmFind(WindowServices& services, QString cataloguePath, ShowRecord showRecord,
+                 QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      services_(services), cataloguePath_(std::move(cataloguePath)),
+      showRecord_(std::move(showRecord)) {
+    setObjectName(QStringLiteral("frmFind"));
+    setWindowTitle(QStringLiteral("Find"));
+    setWindowIcon(cratewiseIcon());
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // The client area's top-left corner at its place on the screen, at its fixed size.
+    setGeometry(twipsRect(1800, 2085, 6285, 2775));
+    setFixedSize(twipsRect(0, 0, 6285, 2775).size());
+
+    const QFont systemBold = layoutFont(QStringLiteral("System"), 9.75, true);
+
+    txtSearch_ = new QLineEdit(this);
+    txtSearch_->setObjectName(QStringLiteral("txtSearch"));
+    txtSearch_->setGeometry(twipsRect(2520, 360, 3255, 375));
+    txtSearch_->setAccessibleName(QStringLiteral("Search Term"));
+
+    Label1_ = new QLabel(QStringLiteral("Search Term:"), this);
+    Label1_->setObjectName(QStringLiteral("Label1"));
+    Label1_->setGeometry(twipsRect(240, 360, 2055, 375));
+    Label1_->setFont(systemBold);
+    Label1_->setBuddy(txtSearch_);
+
+    auto button = [this](const char* name, const QString& caption, QRect place) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(place);
+        // Qt makes dialog buttons default on focus unless told; here Enter presses nothing.
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        return b;
+    };
+    btnFind_ = button("btnFind", QStringLiteral("&Find"), twipsRect(3120, 2040, 1215, 495));
+    btnClose_ = button("btnClose", QStringLiteral("&Close"), twipsRect(4800, 2040, 1215, 495));
+
+    auto option = [this, &systemBold](const char* name, const QString& caption, QRect place) {
+        auto* r = new QRadioButton(caption, this);
+        r->setObjectName(QString::fromLatin1(name));
+        r->setGeometry(place);
+        r->setFont(systemBold);
+        return r;
+    };
+    // Radio buttons with one parent form one exclusive group.
+    rbtArtist_ = option("rbtArtist", QStringLiteral("By Artist"), twipsRect(720, 1200, 1215, 495));
+    rbtAlbum_ = option("rbtAlbum", QStringLiteral("By Title"), twipsRect(2520, 1200, 1455, 495));
+    rbtByLabel_ =
+        option("rbtByLabel", QStringLiteral("By Label"), twipsRect(4320, 1200, 1215, 495));
+    rbtArtist_->setChecked(true);
+
+    setTabOrder(txtSearch_, btnFind_);
+    setTabOrder(btnFind_, btnClose_);
+    setTabOrder(btnClose_, rbtArtist_);
+    setTabOrder(rbtArtist_, rbtAlbum_);
+    setTabOrder(rbtAlbum_, rbtByLabel_);
+    txtSearch_->setFocus();
+
+    connect(btnFind_, &QPushButton::clicked, this, &frmFind::btnFind_Click);
+    connect(btnClose_, &QPushButton::clicked, this, &frmFind::btnClose_Click);
+}
+
+int frmFind::chosenField() const {
+    if (rbtAlbum_->isChecked()) {
+        return FieldTitle;
+    }
+    if (rbtByLabel_->isChecked()) {
+        return FieldLabel;
+    }
+    return FieldArtist;
+}
+
+void frmFind::btnFind_Click() {
+    runGuarded(
+        services_,
+        [this] {
+            const int field = chosenField();
+            const QString term = txtSearch_->text(); // exactly as typed
+            services_.setMousePointer(PointerHourglass);
+            std::optional<std::int64_t> key;
+            {
+                // The search's own connection, released when the search ends.
+                const Database db = openCatalogue(cataloguePath_);
+                key = findFirstKey(db, field, term);
+            }
+            services_.setMousePointer(PointerDefault);
+            if (!key) {
+                services_.messageBox(QStringLiteral("Record not found"), MsgExclamation, kTitle);
+                return;
+            }
+            if (showRecord_) {
+                showRecord_(*key);
+            }
+        },
+        kTitle);
+}
+
+void frmFind::btnClose_Click() {
+    close();
+}
+
+void frmFind::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+} // namespace cw

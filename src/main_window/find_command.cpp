@@ -1,0 +1,25 @@
+#include "frm_data_ent.h"
+
+#include "find/frm_find.h"
+#include "store/record_binding.h"
+
+namespace cw {
+
+// Record > Find Record: the same dialog while it is loaded, a fresh one after it was closed.
+// A match becomes the window's current record through the binding, so a pending edit is
+// written back first; if that is refused, its message shows and the window does not move.
+void frmDataEnt::mnuFindRecord_Click() {
+    guarded([this] {
+        if (!find_) {
+            find_ = new frmFind(
+                services_, cataloguePath_,
+                [this](std::int64_t key) { guarded([this, key] { Data1_->moveToKey(key); }); },
+                this);
+        }
+        find_->show();
+        find_->raise();
+        find_->activateWindow();
+    });
+}
+
+} // namespace cw

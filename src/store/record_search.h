@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace cw {
+
+class Database;
+
+// The key of the first record in stored order whose field (Artist, Title or Label, by Field)
+// equals term under the catalogue's general text order; none when no record does. The term
+// is bound as a parameter, so no character of it changes the query; a term longer than the
+// field never matches.
+std::optional<std::int64_t> findFirstKey(const Database& db, int field, const QString& term);
+
+} // namespace cw
