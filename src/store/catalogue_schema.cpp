@@ -7,7 +7,9 @@
 namespace cw {
 
 // The declared sizes are enforced here, so any writer is refused text that is too long, a
-// year outside 16 bits, or a date that is not a real calendar date in ISO form.
+// year outside 16 bits, or a date that is not a real calendar date in ISO form. date() alone
+// passes a day beyond the month's end ("1996-02-30"); a modifier makes it normalise the date,
+// so only a real one comes back unchanged.
 static constexpr char kCreateTable[] = R"sql(
 CREATE TABLE Alblums (
     Alblum_ID     INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -22,7 +24,7 @@ CREATE TABLE Alblums (
                                        YearRecorded BETWEEN -32768 AND 32767)),
     DatePurchased DATE         CHECK (DatePurchased IS NULL OR
                                       (typeof(DatePurchased) = 'text' AND
-                                       date(DatePurchased) IS DatePurchased)),
+                                       date(DatePurchased, '+0 days') IS DatePurchased)),
     Notes         VARCHAR(255) CHECK (length(Notes) <= 255)
 );
 CREATE UNIQUE INDEX "Alblum_ID" ON Alblums (Alblum_ID);
