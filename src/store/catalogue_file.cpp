@@ -1,6 +1,7 @@
 #include "catalogue_file.h"
 
 #include "catalogue_schema.h"
+#include "general_collation.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -158,6 +159,7 @@ Database openCatalogue(const QString& path) {
     checkHeader(path);
     // Read-write even to check, so a journal left by a crash is rolled back, not refused.
     Database db = Database::open(path, Database::Mode::ReadWrite);
+    registerGeneralCollation(db.handle());
     checkSchema(db);
     db.exec("PRAGMA synchronous = FULL");
     return db;

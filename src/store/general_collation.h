@@ -8,6 +8,11 @@ namespace cw {
 // the collation CW_GENERAL: whole-field equality, case-insensitive for every letter (simple
 // Unicode case folding), accents significant, no wildcards. ASCII takes a fast path.
 inline constexpr char kGeneralCollation[] = "CW_GENERAL";
+// Throws DbError when SQLite refuses the collation.
 void registerGeneralCollation(sqlite3* db);
+
+// The order itself on UTF-8 text: <0, 0 or >0. Lexicographic over simply case-folded code
+// points; a byte that is not well-formed UTF-8 sorts after every code point.
+int compareGeneralText(const char* textA, int lengthA, const char* textB, int lengthB) noexcept;
 
 } // namespace cw

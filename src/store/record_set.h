@@ -23,7 +23,15 @@ using FieldValues = std::array<QVariant, FieldCount>;
 // Position rules: with n records the position runs from -1 (before the first; BOF) to n
 // (after the last; EOF); on an empty table both flags are set. MoveNext from the last
 // record leaves EOF set; MovePrevious from the first leaves BOF set. A move from a position
-// where it cannot be made (MoveNext at EOF, MovePrevious at BOF) throws ErrNoCurrentRecord.
+// where it cannot be made (MoveNext at EOF, MovePrevious at BOF, MoveFirst or MoveLast on an
+// empty set) throws ErrNoCurrentRecord and nothing changes.
+//
+// Every move (MoveFirst/Last/Next/Previous, moveToKey and a FindFirst that matches) drops a
+// pending new record or edit, as CancelUpdate does: whoever owns the edit stores it first.
+// A fetch that fails throws DbError and leaves the position as it was.
+//
+// No statement is left open between calls, so the record set holds no read transaction and
+// other connections can read and write the file meanwhile.
 class RecordSet {
 public:
     // Loads the keyset and makes the first record current (none on an empty table).
@@ -34,9 +42,12 @@ public:
 
     bool isBOF() const;
     bool isEOF() const;
-    // 0-based position of the current record; -1 when there is none.
+    // 0-based position of the current record; -1 when there is none (also while a new record
+    // is pending, and after Delete until the next move).
     int AbsolutePosition() const;
     std::int64_t RecordCount() const;
+    // A stored record is current: not before the first, not after the last, not deleted, and
+    // no new record pending.
     bool hasCurrent() const;
 
     void MoveFirst();
@@ -44,30 +55,45 @@ public:
     void MoveNext();
     void MovePrevious();
     // Makes the record with this key current; false (and nothing moves) if there is none.
+    // A record stored meanwhile by another connection joins the keyset at its place.
     bool moveToKey(std::int64_t key);
 
-    // The current record's values (all null while no record is current or a new record is
-    // pending). Fetched by key when the record becomes current.
+    // The current record's values, fetched by key when it becomes current; all null while no
+    // record is current. While a new record or an edit is pending: the values as they will be
+    // stored (a new record starts all null), so what setValue gave reads back at once.
     const FieldValues& values() const;
-    std::int64_t currentKey() const; // -1 when none
+    std::int64_t currentKey() const; // -1 when none (also while a new record is pending)
 
-    // Starts a pending new, empty record; the current position is kept until Update.
+    // Starts a pending new, empty record (dropping a pending edit); the current position and
+    // the BOF/EOF flags are kept until Update or CancelUpdate.
     void AddNew();
     bool isNewPending() const;
-    // Sets a field of the pending new record, or starts an edit of the current record.
+    // Sets a field of the pending new record, or starts an edit of the current record; throws
+    // ErrNoCurrentRecord when there is neither. A null QVariant or a null QString stores no
+    // value; a QDate is stored as ISO text. Alblum_ID is numbered by the engine: setting it to
+    // the value it already has (null on a new record) changes nothing, any other value throws
+    // ErrFieldRefused.
     void setValue(int field, const QVariant& value);
     bool isEditPending() const;
-    // Stores the pending new or edited record in one transaction. A stored new record joins
-    // the keyset at its end and becomes current. Throws DbError (the record stays pending).
+    // Stores the pending new or edited record in one transaction, writing only the fields that
+    // were set (so another tool's odd values in the others stay as they are). A stored new
+    // record joins the keyset at its end and becomes current. Throws DbError and the record
+    // stays pending with the keyset unchanged: ErrFieldRefused naming the field and what it
+    // takes when a value does not fit its field, ErrNotFound when the edited record has gone,
+    // ErrNoCurrentRecord when nothing is pending, else the engine's failure.
     void Update();
     // Drops a pending new record or edit.
     void CancelUpdate();
-    // Removes the current record. Afterwards no record is current; MoveNext goes to the record
-    // that followed it (EOF when it was the last), MovePrevious to the one before it.
+    // Removes the current record (dropping a pending edit); throws ErrNoCurrentRecord when no
+    // stored record is current. Afterwards no record is current and neither flag is set unless
+    // the set is now empty; MoveNext goes to the record that followed it (EOF when it was the
+    // last, also when the set is now empty), MovePrevious to the one before it (BOF when it
+    // was the first).
     void Delete();
 
     // Makes the first record in stored order whose field equals term under the catalogue's
-    // general text order current; sets NoMatch when there is none (nothing moves then).
+    // general text order current; sets NoMatch when there is none (nothing moves then, and a
+    // pending edit stays). A term longer than a text field's declared size never matches.
     void FindFirst(int field, const QString& term);
     bool NoMatch() const;
 

@@ -1,0 +1,507 @@
+#include "record_set.h"
+
+#include "general_collation.h"
+#include "record_values.h"
+#include "sqlite_database.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <memory>
+#include <sqlite3.h>
+#include <unordered_map>
+#include <utility>
+
+namespace cw {
+namespace {
+
+// A prepared statement owned by the record set, kept for its whole life.
+class Prepared {
+public:
+    Prepared() = default;
+    explicit Prepared(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    Prepared(Prepared&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+    Prepared& operator=(Prepared&& other) noexcept {
+        std::swap(stmt_, other.stmt_);
+        return *this;
+    }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+    ~Prepared() { sqlite3_finalize(stmt_); }
+    sqlite3_stmt* get() const { return stmt_; }
+    explicit operator bool() const { return stmt_ != nullptr; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Resets a statement when a use of it ends, however it ends, so no read transaction stays
+// open between calls.
+class InUse {
+public:
+    explicit InUse(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+    ~InUse() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+QByteArray columnList(std::uint32_t mask) {
+    QByteArray out;
+    for (int f = 0; f < FieldCount; ++f) {
+        if (mask & (1u << f)) {
+            if (!out.isEmpty()) {
+                out += ", ";
+            }
+            out += kFields[size_t(f)].name;
+        }
+    }
+    return out;
+}
+
+// Which of the fields being written a CHECK failure is about: SQLite names the failed
+// expression, which names its column.
+int refusedField(const QString& message, std::uint32_t mask) {
+    const int colon = int(message.indexOf(QLatin1Char(':')));
+    const QString expr = colon >= 0 ? message.mid(colon + 1) : message;
+    for (int f = 1; f < FieldCount; ++f) {
+        if (!(mask & (1u << f))) {
+            continue;
+        }
+        const QString name = QString::fromLatin1(kFields[size_t(f)].name);
+        for (qsizetype at = expr.indexOf(name); at >= 0; at = expr.indexOf(name, at + 1)) {
+            const qsizetype after = at + name.size();
+            const bool startOk =
+                at == 0 || !(expr[at - 1].isLetterOrNumber() || expr[at - 1] == QLatin1Char('_'));
+            const bool endOk = after >= expr.size() ||
+                               !(expr[after].isLetterOrNumber() || expr[after] == QLatin1Char('_'));
+            if (startOk && endOk) {
+                return f;
+            }
+        }
+    }
+    return -1;
+}
+
+constexpr std::uint32_t kInsertFlag = 1u << 31;
+constexpr std::size_t kMaxWriteStatements = 64;
+
+} // namespace
+
+struct RecordSet::Impl {
+    explicit Impl(Database& database) : db(database) {}
+
+    Database& db;
+    std::vector<std::int64_t> keys; // ascending, as stored
+    std::int64_t pos = -1;          // -1 (BOF) .. keys.size() (EOF)
+    bool deletedHere = false;       // the record at pos was deleted; none is current
+    bool newPending = false;
+    bool editPending = false;
+    std::uint32_t setMask = 0; // fields given by setValue since AddNew or the edit began
+    bool noMatch = false;
+    FieldValues stored; // the current record as stored
+    FieldValues shown;  // stored, or the pending record as it will be stored
+    Prepared fetch;
+    Prepared remove;
+    std::array<Prepared, FieldCount> find;
+    std::unordered_map<std::uint32_t, Prepared> writes;
+
+    std::int64_t count() const { return std::int64_t(keys.size()); }
+    bool atCurrent() const { return !deletedHere && !newPending && pos >= 0 && pos < count(); }
+
+    Prepared prepare(const QByteArray& sql) const {
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v3(db.handle(), sql.constData(), int(sql.size()),
+                                          SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            db.fail(rc, QStringLiteral("Cannot read"));
+        }
+        return Prepared(stmt);
+    }
+
+    [[noreturn]] void noCurrent() const {
+        throw DbError(ErrNoCurrentRecord,
+                      QStringLiteral("No current record in \"%1\".").arg(db.path()));
+    }
+
+    void loadKeys() {
+        Prepared all = prepare("SELECT Alblum_ID FROM Alblums ORDER BY Alblum_ID");
+        sqlite3_stmt* s = all.get();
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            keys.push_back(sqlite3_column_int64(s, 0));
+        }
+        if (rc != SQLITE_DONE) {
+            db.fail(rc, QStringLiteral("Cannot read"));
+        }
+        keys.shrink_to_fit();
+    }
+
+    // False when no row has the key (deleted meanwhile by another connection).
+    bool fetchRow(std::int64_t key, FieldValues& out) {
+        sqlite3_stmt* s = fetch.get();
+        InUse use(s);
+        sqlite3_bind_int64(s, 1, key);
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            for (int f = 0; f < FieldCount; ++f) {
+                out[size_t(f)] = columnValue(s, f);
+            }
+            return true;
+        }
+        if (rc != SQLITE_DONE) {
+            db.fail(rc, QStringLiteral("Cannot read"));
+        }
+        out = FieldValues{};
+        return false;
+    }
+
+    void dropPending() {
+        newPending = false;
+        editPending = false;
+        setMask = 0;
+        shown = stored;
+    }
+
+    void moveTo(std::int64_t index) {
+        FieldValues row;
+        fetchRow(keys[size_t(index)], row);
+        pos = index;
+        deletedHere = false;
+        stored = std::move(row);
+        dropPending();
+    }
+
+    // Before the first (index -1) or after the last (index count()).
+    void settleOutside(std::int64_t index) {
+        pos = index;
+        deletedHere = false;
+        stored = FieldValues{};
+        dropPending();
+    }
+
+    // The index of key in the keyset; a key stored meanwhile by another connection joins at
+    // its place. -1 when no record has the key.
+    std::int64_t indexOf(std::int64_t key) {
+        const auto at = std::lower_bound(keys.begin(), keys.end(), key);
+        const auto index = std::int64_t(at - keys.begin());
+        if (at != keys.end() && *at == key) {
+            return index;
+        }
+        FieldValues probe;
+        if (!fetchRow(key, probe)) {
+            return -1;
+        }
+        keys.insert(at, key);
+        if (index <= pos) {
+            ++pos;
+        }
+        return index;
+    }
+
+    sqlite3_stmt* writeStatement(std::uint32_t mask, bool insert) {
+        const std::uint32_t id = mask | (insert ? kInsertFlag : 0u);
+        auto found = writes.find(id);
+        if (found != writes.end()) {
+            return found->second.get();
+        }
+        if (writes.size() >= kMaxWriteStatements) {
+            writes.clear();
+        }
+        QByteArray sql;
+        if (insert && mask == 0) {
+            sql = "INSERT INTO Alblums DEFAULT VALUES";
+        } else if (insert) {
+            sql = "INSERT INTO Alblums (" + columnList(mask) + ") VALUES (";
+            for (int f = 1, n = 0; f < FieldCount; ++f) {
+                if (mask & (1u << f)) {
+                    sql += (n++ ? ", ?" : "?") + QByteArray::number(f);
+                }
+            }
+            sql += ")";
+        } else {
+            sql = "UPDATE Alblums SET ";
+            for (int f = 1, n = 0; f < FieldCount; ++f) {
+                if (mask & (1u << f)) {
+                    sql += (n++ ? ", " : "") + QByteArray(kFields[size_t(f)].name) + " = ?" +
+                           QByteArray::number(f);
+                }
+            }
+            sql += " WHERE Alblum_ID = ?" + QByteArray::number(FieldCount);
+        }
+        return writes.emplace(id, prepare(sql)).first->second.get();
+    }
+
+    [[noreturn]] void refuseWrite(int rc, const QString& message) const {
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) {
+            const int field = refusedField(message, setMask);
+            if (field > 0) {
+                throw DbError(ErrFieldRefused,
+                              QStringLiteral("The record cannot be stored in \"%1\": %2.")
+                                  .arg(db.path(), fieldAccepts(field)));
+            }
+            throw DbError(rc, QStringLiteral("The record cannot be stored in \"%1\": %2.")
+                                  .arg(db.path(), message));
+        }
+        db.fail(rc, QStringLiteral("Cannot write to"));
+    }
+
+    void store() {
+        sqlite3_stmt* s = writeStatement(setMask, newPending);
+        {
+            InUse use(s);
+            for (int f = 1; f < FieldCount; ++f) {
+                if (setMask & (1u << f)) {
+                    const int rc = bindValue(s, f, shown[size_t(f)]);
+                    if (rc != SQLITE_OK) {
+                        db.fail(rc, QStringLiteral("Cannot write to"));
+                    }
+                }
+            }
+            if (!newPending && setMask != 0) {
+                sqlite3_bind_int64(s, FieldCount, keys[size_t(pos)]);
+            }
+            const int rc = sqlite3_step(s);
+            if (rc != SQLITE_DONE) {
+                refuseWrite(rc, QString::fromUtf8(sqlite3_errmsg(db.handle())));
+            }
+        }
+        if (newPending) {
+            const std::int64_t key = sqlite3_last_insert_rowid(db.handle());
+            // AUTOINCREMENT hands out a number above every one ever used, so the new key
+            // sorts last.
+            if (keys.empty() || key > keys.back()) {
+                keys.push_back(key);
+            } else {
+                keys.insert(std::lower_bound(keys.begin(), keys.end(), key), key);
+            }
+            const auto index =
+                std::int64_t(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+            newPending = false;
+            setMask = 0;
+            moveTo(index);
+            return;
+        }
+        if (sqlite3_changes(db.handle()) == 0) {
+            throw DbError(ErrNotFound,
+                          QStringLiteral("The record cannot be stored in \"%1\": it has been "
+                                         "deleted meanwhile.")
+                              .arg(db.path()));
+        }
+        moveTo(pos);
+    }
+
+    std::int64_t findFirstKey(int field, const QString& term) {
+        if (!find[size_t(field)]) {
+            find[size_t(field)] = prepare(
+                "SELECT Alblum_ID FROM Alblums WHERE " + QByteArray(kFields[size_t(field)].name) +
+                " = ?1 COLLATE " + kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1");
+        }
+        sqlite3_stmt* s = find[size_t(field)].get();
+        const QByteArray utf8 = term.toUtf8();
+        InUse use(s);
+        sqlite3_bind_text64(s, 1, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
+                            SQLITE_UTF8);
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW) {
+            return sqlite3_column_int64(s, 0);
+        }
+        if (rc != SQLITE_DONE) {
+            db.fail(rc, QStringLiteral("Cannot search"));
+        }
+        return -1;
+    }
+};
+
+RecordSet::RecordSet(Database& db) {
+    auto impl = std::make_unique<Impl>(db);
+    QByteArray select =
+        "SELECT " + columnList((1u << FieldCount) - 1) + " FROM Alblums WHERE Alblum_ID = ?1";
+    impl->fetch = impl->prepare(select);
+    impl->remove = impl->prepare("DELETE FROM Alblums WHERE Alblum_ID = ?1");
+    impl->loadKeys();
+    if (impl->keys.empty()) {
+        impl->settleOutside(-1);
+    } else {
+        impl->moveTo(0);
+    }
+    d = impl.release();
+}
+
+RecordSet::~RecordSet() {
+    delete d;
+}
+
+bool RecordSet::isBOF() const {
+    return d->keys.empty() || (!d->deletedHere && d->pos < 0);
+}
+
+bool RecordSet::isEOF() const {
+    return d->keys.empty() || (!d->deletedHere && d->pos >= d->count());
+}
+
+int RecordSet::AbsolutePosition() const {
+    return d->atCurrent() ? int(d->pos) : -1;
+}
+
+std::int64_t RecordSet::RecordCount() const {
+    return d->count();
+}
+
+bool RecordSet::hasCurrent() const {
+    return d->atCurrent();
+}
+
+void RecordSet::MoveFirst() {
+    if (d->keys.empty()) {
+        d->noCurrent();
+    }
+    d->moveTo(0);
+}
+
+void RecordSet::MoveLast() {
+    if (d->keys.empty()) {
+        d->noCurrent();
+    }
+    d->moveTo(d->count() - 1);
+}
+
+void RecordSet::MoveNext() {
+    // After a delete, the record that followed the deleted one already sits at pos.
+    if (!d->deletedHere && isEOF()) {
+        d->noCurrent();
+    }
+    const std::int64_t target = d->deletedHere ? d->pos : d->pos + 1;
+    if (target >= d->count()) {
+        d->settleOutside(d->count());
+    } else {
+        d->moveTo(target);
+    }
+}
+
+void RecordSet::MovePrevious() {
+    if (!d->deletedHere && isBOF()) {
+        d->noCurrent();
+    }
+    const std::int64_t target = std::min(d->pos, d->count()) - 1;
+    if (target < 0) {
+        d->settleOutside(-1);
+    } else {
+        d->moveTo(target);
+    }
+}
+
+bool RecordSet::moveToKey(std::int64_t key) {
+    const std::int64_t index = d->indexOf(key);
+    if (index < 0) {
+        return false;
+    }
+    d->moveTo(index);
+    return true;
+}
+
+const FieldValues& RecordSet::values() const {
+    return d->shown;
+}
+
+std::int64_t RecordSet::currentKey() const {
+    return d->atCurrent() ? d->keys[size_t(d->pos)] : -1;
+}
+
+void RecordSet::AddNew() {
+    d->dropPending();
+    d->newPending = true;
+    d->shown = FieldValues{};
+}
+
+bool RecordSet::isNewPending() const {
+    return d->newPending;
+}
+
+void RecordSet::setValue(int field, const QVariant& value) {
+    if (field < 0 || field >= FieldCount) {
+        throw DbError(ErrFieldRefused, QStringLiteral("Alblums has no field %1.").arg(field));
+    }
+    if (!d->newPending && !d->atCurrent()) {
+        d->noCurrent();
+    }
+    if (field == FieldAlblumId) {
+        const std::int64_t key = d->newPending ? -1 : d->keys[size_t(d->pos)];
+        if (!isSameKey(value, key)) {
+            throw DbError(ErrFieldRefused,
+                          QStringLiteral("The record cannot be stored in \"%1\": %2.")
+                              .arg(d->db.path(), fieldAccepts(FieldAlblumId)));
+        }
+        return;
+    }
+    if (!d->newPending) {
+        d->editPending = true;
+    }
+    d->setMask |= 1u << field;
+    d->shown[size_t(field)] = value;
+}
+
+bool RecordSet::isEditPending() const {
+    return d->editPending;
+}
+
+void RecordSet::Update() {
+    if (!d->newPending && !d->editPending) {
+        throw DbError(ErrNoCurrentRecord,
+                      QStringLiteral("There is no new or changed record to store in \"%1\".")
+                          .arg(d->db.path()));
+    }
+    d->store();
+}
+
+void RecordSet::CancelUpdate() {
+    d->dropPending();
+}
+
+void RecordSet::Delete() {
+    if (!d->atCurrent()) {
+        d->noCurrent();
+    }
+    sqlite3_stmt* s = d->remove.get();
+    {
+        InUse use(s);
+        sqlite3_bind_int64(s, 1, d->keys[size_t(d->pos)]);
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE) {
+            d->db.fail(rc, QStringLiteral("Cannot delete the record from"));
+        }
+    }
+    d->keys.erase(d->keys.begin() + d->pos);
+    d->deletedHere = true;
+    d->stored = FieldValues{};
+    d->dropPending();
+}
+
+void RecordSet::FindFirst(int field, const QString& term) {
+    if (field < 0 || field >= FieldCount) {
+        throw DbError(ErrFieldRefused, QStringLiteral("Alblums has no field %1.").arg(field));
+    }
+    const FieldDef& def = kFields[size_t(field)];
+    // Simple case folding maps one code point to one, so a longer term cannot be equal.
+    if (def.type == FieldType::Text && codePointCount(term) > def.size) {
+        d->noMatch = true;
+        return;
+    }
+    const std::int64_t key = d->findFirstKey(field, term);
+    const std::int64_t index = key < 0 ? -1 : d->indexOf(key);
+    d->noMatch = index < 0;
+    if (index >= 0) {
+        d->moveTo(index);
+    }
+}
+
+bool RecordSet::NoMatch() const {
+    return d->noMatch;
+}
+
+} // namespace cw

@@ -1,0 +1,136 @@
+// FindFirst: whole-field equality under the general text order, the term bound as it is.
+#include "catalogue_fixture.h"
+
+#include "store/catalogue_file.h"
+#include "store/record_set.h"
+#include "support/test_support.h"
+
+#include <vector>
+
+namespace cw::test {
+namespace {
+
+class RecordSetFind : public CatalogueFixture {
+public:
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        bjork_ = addAlbum(QStringLiteral("Björk"), QStringLiteral("Homogenic"),
+                          QStringLiteral("One Little Indian"));
+        guns_ = addAlbum(QStringLiteral("Guns N' Roses"), QStringLiteral("Appetite"),
+                         QStringLiteral("Geffen"));
+        sql_ = addAlbum(QStringLiteral("x'); DROP TABLE Alblums;--"), QStringLiteral("Odd"));
+        star_ = addAlbum(QStringLiteral("*"));
+        percent_ = addAlbum(QStringLiteral("%"));
+        underscore_ = addAlbum(QStringLiteral("_"));
+        abba_ =
+            addAlbum(QStringLiteral("ABBA"), QStringLiteral("Arrival"), QStringLiteral("Polar"));
+        empty_ = addAlbum(QLatin1String(""), QString(), QStringLiteral("Polar"));
+        addAlbum(QStringLiteral("abba"), QStringLiteral("Voulez-Vous"));
+        long_ = addAlbum(QString(40, QLatin1Char('L')));
+        // Another tool may write past the declared size; such a value is still never found.
+        execSql(path_, "PRAGMA ignore_check_constraints = ON; INSERT INTO Alblums (Artist) "
+                       "VALUES ('MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM')");
+    }
+    // The keys of the records above, named for the table of searches.
+    std::int64_t bjork_ = 0, guns_ = 0, sql_ = 0, star_ = 0, percent_ = 0, underscore_ = 0,
+                 abba_ = 0, empty_ = 0, long_ = 0;
+};
+
+struct Search {
+    int field;
+    QString term;
+    std::int64_t RecordSetFind::*expected; // null: no match
+};
+
+TEST_F(RecordSetFind, TermTable) {
+    const std::vector<Search> searches = {
+        {FieldArtist, QStringLiteral("Björk"), &RecordSetFind::bjork_},
+        {FieldArtist, QStringLiteral("björk"), &RecordSetFind::bjork_},
+        {FieldArtist, QStringLiteral("BJÖRK"), &RecordSetFind::bjork_},
+        {FieldArtist, QStringLiteral("Bjork"), nullptr}, // accents count
+        {FieldArtist, QStringLiteral("Guns N' Roses"), &RecordSetFind::guns_},
+        {FieldArtist, QStringLiteral("guns n' roses"), &RecordSetFind::guns_},
+        {FieldArtist, QStringLiteral("x'); DROP TABLE Alblums;--"), &RecordSetFind::sql_},
+        {FieldArtist, QStringLiteral("*"), &RecordSetFind::star_},
+        {FieldArtist, QStringLiteral("%"), &RecordSetFind::percent_},
+        {FieldArtist, QStringLiteral("_"), &RecordSetFind::underscore_},
+        {FieldArtist, QStringLiteral("?"), nullptr},
+        {FieldArtist, QStringLiteral("AB%"), nullptr},
+        {FieldArtist, QStringLiteral("AB*"), nullptr},
+        {FieldArtist, QStringLiteral("abba"), &RecordSetFind::abba_}, // first in stored order
+        {FieldArtist, QStringLiteral(" ABBA"), nullptr},
+        {FieldArtist, QStringLiteral("ABBA "), nullptr},
+        {FieldArtist, QStringLiteral("ABB"), nullptr},
+        {FieldArtist, QStringLiteral("Guns"), nullptr},
+        {FieldArtist, QLatin1String(""), &RecordSetFind::empty_},
+        {FieldTitle, QLatin1String(""), nullptr}, // no value is not the empty text
+        {FieldArtist, QString(40, QLatin1Char('l')), &RecordSetFind::long_},
+        {FieldArtist, QString(41, QLatin1Char('M')), nullptr},
+        {FieldTitle, QStringLiteral("Homogenic"), &RecordSetFind::bjork_},
+        {FieldTitle, QStringLiteral("APPETITE"), &RecordSetFind::guns_},
+        {FieldTitle, QStringLiteral("Björk"), nullptr},
+        {FieldLabel, QStringLiteral("Geffen"), &RecordSetFind::guns_},
+        {FieldLabel, QStringLiteral("one little indian"), &RecordSetFind::bjork_},
+        {FieldLabel, QStringLiteral("polar"), &RecordSetFind::abba_},
+        {FieldLabel, QStringLiteral("Polar Music"), nullptr},
+    };
+    Database db = openCatalogue(path_);
+    RecordSet rs(db);
+    for (const Search& s : searches) {
+        const QString where = QStringLiteral("field %1 term \"%2\"").arg(s.field).arg(s.term);
+        // Start each search from the last record, so a match must move and a miss must not.
+        rs.MoveLast();
+        const std::int64_t before = rs.currentKey();
+        rs.FindFirst(s.field, s.term);
+        if (s.expected) {
+            EXPECT_FALSE(rs.NoMatch()) << qPrintable(where);
+            EXPECT_EQ(rs.currentKey(), this->*s.expected) << qPrintable(where);
+            EXPECT_EQ(rs.values()[FieldAlblumId].toLongLong(), this->*s.expected)
+                << qPrintable(where);
+            // The position comes from the keyset: keys run 1, 2, 3, ... here.
+            EXPECT_EQ(rs.AbsolutePosition(), this->*s.expected - 1) << qPrintable(where);
+        } else {
+            EXPECT_TRUE(rs.NoMatch()) << qPrintable(where);
+            EXPECT_EQ(rs.currentKey(), before) << qPrintable(where);
+        }
+    }
+    EXPECT_EQ(storedCount(), 11);
+}
+
+TEST_F(RecordSetFind, MissKeepsAPendingEditAndMatchAfterAMissClearsNoMatch) {
+    Database db = openCatalogue(path_);
+    RecordSet rs(db);
+    rs.MoveNext();
+    rs.setValue(FieldNotes, QStringLiteral("typed"));
+    rs.FindFirst(FieldArtist, QStringLiteral("nobody"));
+    EXPECT_TRUE(rs.NoMatch());
+    EXPECT_TRUE(rs.isEditPending());
+    EXPECT_EQ(rs.currentKey(), guns_);
+    rs.FindFirst(FieldArtist, QStringLiteral("björk"));
+    EXPECT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.currentKey(), bjork_);
+}
+
+TEST_F(RecordSetFind, FromBeyondTheEndAndOnAnEmptyTable) {
+    {
+        Database db = openCatalogue(path_);
+        RecordSet rs(db);
+        rs.MoveLast();
+        rs.MoveNext();
+        rs.FindFirst(FieldArtist, QStringLiteral("ABBA"));
+        EXPECT_FALSE(rs.NoMatch());
+        EXPECT_FALSE(rs.isEOF());
+        EXPECT_EQ(rs.currentKey(), abba_);
+    }
+    execSql(path_, "DELETE FROM Alblums");
+    Database db = openCatalogue(path_);
+    RecordSet rs(db);
+    for (const QString& term : {QString(QLatin1String("")), QStringLiteral("ABBA")}) {
+        rs.FindFirst(FieldArtist, term);
+        EXPECT_TRUE(rs.NoMatch());
+        EXPECT_TRUE(rs.isBOF() && rs.isEOF());
+    }
+}
+
+} // namespace
+} // namespace cw::test
