@@ -177,24 +177,41 @@ QAction* frmDataEnt::action(const char* objectName) const {
 }
 
 void frmDataEnt::guarded(const std::function<void()>& handler) {
-    runGuarded(services_, handler);
+    runGuarded(services_, handler, kMainCaption);
 }
 
-void frmDataEnt::closeEvent(QCloseEvent* event) {
-    event->accept();
-    if (!ending_) {
-        ending_ = true;
-        emit endProgram(0);
-    }
-}
-
-void frmDataEnt::mnuExit_Click() {
-    guarded([this] {
-        if (!ending_) {
-            ending_ = true;
-            emit endProgram(0);
-        }
+bool frmDataEnt::storeBeforeEnd() {
+    bool stored = false;
+    guarded([&] {
+        Data1_->close();
+        stored = true;
     });
+    return stored;
+}
+
+// The close box: the binding writes a pending edit, and the program ends with every window.
+// A refused edit keeps the window open with the user's input, so nothing is lost.
+void frmDataEnt::closeEvent(QCloseEvent* event) {
+    if (ending_) {
+        event->accept();
+        return;
+    }
+    if (!storeBeforeEnd()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    ending_ = true;
+    emit endProgram(0);
+}
+
+// File > Exit stores a pending edit as the close box does, rather than dropping it.
+void frmDataEnt::mnuExit_Click() {
+    if (ending_ || !storeBeforeEnd()) {
+        return;
+    }
+    ending_ = true;
+    emit endProgram(0);
 }
 
 } // namespace cw

@@ -17,15 +17,18 @@ pid=$!
 id=$(e2e_wait_window "Cratewise 1.0" 30) || { echo "FAIL: no main window"; cat "$work/out.log"; exit 1; }
 [ -f "$work/Cratewise Data.cwf" ] || { echo "FAIL: no catalogue file after start"; exit 1; }
 
-xdotool windowfocus --sync "$id"
-sleep 0.3
-xdotool key --clearmodifiers alt+f
-sleep 0.3
-xdotool key --clearmodifiers e
-
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+# A loaded machine may take a moment to give the window the focus; try a few times.
+for attempt in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    sleep 0.5
+    xdotool key --clearmodifiers alt+f
+    sleep 0.5
+    xdotool key --clearmodifiers e
+    for _ in $(seq 1 30); do
+        kill -0 "$pid" 2>/dev/null || break 2
+        sleep 0.1
+    done
+    xdotool key --clearmodifiers Escape Escape 2>/dev/null || true
 done
 if kill -0 "$pid" 2>/dev/null; then
     kill "$pid"

@@ -130,6 +130,7 @@ TEST_F(RecordCommandsTest, EditsOfEveryKindOfFieldRoundTrip) {
     type(field(8), "1999-01-31"); // ISO is accepted too
     key(Qt::Key_F3);
     EXPECT_EQ(stored("SELECT DatePurchased FROM Alblums WHERE Alblum_ID = 2"), "1999-01-31");
+    key(Qt::Key_F2);
     EXPECT_EQ(text(8), "1/31/1999");
 }
 
@@ -139,7 +140,8 @@ TEST_F(RecordCommandsTest, NewRecordTypedThenLeftIsStored) {
     key(Qt::Key_N, Qt::ControlModifier);
     EXPECT_TRUE(text(1).isEmpty());
     EXPECT_FALSE(field(1)->isReadOnly());
-    type(field(1), "Arvo Pärt");
+    type(field(1), "");
+    field(1)->insert(QStringLiteral("Arvo Pärt"));
     key(Qt::Key_F2);
     EXPECT_EQ(stored("SELECT Artist FROM Alblums WHERE Alblum_ID = 4"), "Arvo Pärt");
     EXPECT_EQ(stored("SELECT count(*) FROM Alblums"), "4");
@@ -239,7 +241,8 @@ TEST_F(RecordCommandsTest, RefusedValuesKeepTheRecordAndTheInput) {
         key(Qt::Key_F2);
         ASSERT_EQ(services.boxes().size(), 1);
         EXPECT_EQ(services.boxes()[0].prompt, c.message);
-        EXPECT_EQ(services.boxes()[0].title, "Cratewise 1.0");
+        EXPECT_EQ(services.boxes()[0].title, "Cratewise 1.0")
+            << services.boxes()[0].prompt.toStdString();
         EXPECT_EQ(caption(), "Record: 1");
         EXPECT_EQ(text(2), "Changed title");
         const QWidget* box = c.box(*window);
@@ -303,6 +306,8 @@ TEST_F(RecordCommandsTest, SecondWindowOnTheSameCatalogueIsRefused) {
     EXPECT_TRUE(other.lineField(1)->text().isEmpty());
     EXPECT_TRUE(other.lineField(1)->isReadOnly());
     // The first goes on untouched.
+    QApplication::setActiveWindow(window.get());
+    window->txtFields(1)->setFocus();
     key(Qt::Key_F2);
     EXPECT_EQ(caption(), "Record: 2");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/limited_text_edit.h"
 #include "app/recording_window_services.h"
 #include "main_window/frm_data_ent.h"
 #include "store/catalogue_file.h"
