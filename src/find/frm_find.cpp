@@ -1,5 +1,6 @@
 #include "frm_find.h"
 
+#include "app/access_keys.h"
 #include "app/fonts.h"
 #include "app/handler_guard.h"
 #include "app/window_icon.h"
@@ -61,6 +62,7 @@ frmFind::frmFind(WindowServices& services, QString cataloguePath, ShowRecord sho
         // Qt makes dialog buttons default on focus unless told; here Enter presses nothing.
         b->setAutoDefault(false);
         b->setDefault(false);
+        ensureAccessKey(*b);
         return b;
     };
     btnFind_ = button("btnFind", QStringLiteral("&Find"), twipsRect(3120, 2040, 1215, 495));
