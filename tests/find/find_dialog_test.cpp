@@ -157,19 +157,18 @@ TEST_F(FindDialogTest, EnterAndEscapePressNothingAndTheAccessKeysWork) {
 
     QTest::keyClick(find->txtSearch(), Qt::Key_F, Qt::AltModifier);
     // The press is animated; the click lands a moment later.
-    QTest::qWaitFor([&] { return !services.boxes().isEmpty(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !services.boxes().isEmpty(); }, 2000));
     ASSERT_EQ(services.boxes().size(), 1);
     EXPECT_EQ(services.boxes()[0].prompt, "Record not found");
 
     QPointer<frmFind> guard(find);
     QTest::keyClick(find->txtSearch(), Qt::Key_C, Qt::AltModifier);
-    QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return guard.isNull();
         },
-        2000);
-    EXPECT_TRUE(guard.isNull());
+        2000));
 }
 
 TEST_F(FindDialogTest, ReopeningKeepsTheLoadedDialogAndCloseDiscardsIt) {
