@@ -1,7 +1,8 @@
 #include "frm_data_ent.h"
-
+#include "toolbar_buttons.h"
 #include "twips.h"
 
+#include <QAction>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -15,6 +16,10 @@ void frmDataEnt::buildToolbar() {
     Toolbar1_->setMovable(false);
     Toolbar1_->setFloatable(false);
     Toolbar1_->setFocusPolicy(Qt::NoFocus);
+    addToolbarButtons(*Toolbar1_);
+    // The only thing a click passes on is the button's key, read here once.
+    connect(Toolbar1_, &QToolBar::actionTriggered, this,
+            [this](QAction* button) { Toolbar1_ButtonClick(toolbarKey(*button)); });
 }
 
 void frmDataEnt::buildStatusBar() {
@@ -26,7 +31,39 @@ void frmDataEnt::buildStatusBar() {
 }
 
 void frmDataEnt::Toolbar1_ButtonClick(const QString& key) {
-    (void)key;
+    guarded([this, &key] {
+        switch (resolveToolbarKey(key)) {
+        case ToolbarCommand::Print:
+            printFromToolbar();
+            break;
+        case ToolbarCommand::NextRecord:
+            mnuNextRecord_Click();
+            break;
+        case ToolbarCommand::PreviousRecord:
+            mnuPrevRecord_Click();
+            break;
+        case ToolbarCommand::FirstRecord:
+            mnuFirstRecord_Click();
+            break;
+        case ToolbarCommand::LastRecord:
+            mnuLastRecord_Click();
+            break;
+        case ToolbarCommand::CreateRecord:
+            createRecordAtOnce();
+            break;
+        case ToolbarCommand::DeleteRecord:
+            mnuDeleteRecord_Click();
+            break;
+        case ToolbarCommand::FindRecord:
+            mnuFindRecord_Click();
+            break;
+        case ToolbarCommand::HelpContents:
+            mnuContents_Click();
+            break;
+        case ToolbarCommand::None:
+            break;
+        }
+    });
 }
 
 } // namespace cw
