@@ -1,9 +1,9 @@
+#include "clock_status_bar.h"
 #include "frm_data_ent.h"
 #include "toolbar_buttons.h"
 #include "twips.h"
 
 #include <QAction>
-#include <QStatusBar>
 #include <QToolBar>
 
 // The toolbar band with its buttons and dispatch, and the status bar with its clock.
@@ -23,10 +23,9 @@ void frmDataEnt::buildToolbar() {
 }
 
 void frmDataEnt::buildStatusBar() {
-    StatusBar1_ = new QStatusBar(client_);
+    StatusBar1_ = new ClockStatusBar(client_);
     StatusBar1_->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1_->setGeometry(twipsRect(0, 6045, 9345, 345));
-    StatusBar1_->setSizeGripEnabled(false);
     StatusBar1_->setFocusPolicy(Qt::NoFocus);
 }
 
