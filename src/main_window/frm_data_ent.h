@@ -94,7 +94,8 @@ public slots:
     void mnuAbout_Click();
 
     // The toolbar's dispatch: runs the command of the first key in the table equal to key.
-    void Toolbar1_ButtonClick(const QString& key);
+    // Virtual so that a test can see which keys the toolbar's clicks deliver.
+    virtual void Toolbar1_ButtonClick(const QString& key);
     // Print the current record, toolbar form (its own failure message).
     void printFromToolbar();
     // The toolbar's Create: add a record and store it at once.

@@ -1,8 +1,9 @@
+#include "clock_status_bar.h"
 #include "frm_data_ent.h"
-
+#include "toolbar_buttons.h"
 #include "twips.h"
 
-#include <QStatusBar>
+#include <QAction>
 #include <QToolBar>
 
 // The toolbar band with its buttons and dispatch, and the status bar with its clock.
@@ -15,18 +16,53 @@ void frmDataEnt::buildToolbar() {
     Toolbar1_->setMovable(false);
     Toolbar1_->setFloatable(false);
     Toolbar1_->setFocusPolicy(Qt::NoFocus);
+    addToolbarButtons(*Toolbar1_);
+    // The only thing a click passes on is the button's key, read here once.
+    connect(Toolbar1_, &QToolBar::actionTriggered, this,
+            [this](QAction* button) { Toolbar1_ButtonClick(toolbarKey(*button)); });
 }
 
 void frmDataEnt::buildStatusBar() {
-    StatusBar1_ = new QStatusBar(client_);
+    StatusBar1_ = new ClockStatusBar(client_);
     StatusBar1_->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1_->setGeometry(twipsRect(0, 6045, 9345, 345));
-    StatusBar1_->setSizeGripEnabled(false);
     StatusBar1_->setFocusPolicy(Qt::NoFocus);
 }
 
 void frmDataEnt::Toolbar1_ButtonClick(const QString& key) {
-    (void)key;
+    guarded([this, &key] {
+        switch (resolveToolbarKey(key)) {
+        case ToolbarCommand::Print:
+            printFromToolbar();
+            break;
+        case ToolbarCommand::NextRecord:
+            mnuNextRecord_Click();
+            break;
+        case ToolbarCommand::PreviousRecord:
+            mnuPrevRecord_Click();
+            break;
+        case ToolbarCommand::FirstRecord:
+            mnuFirstRecord_Click();
+            break;
+        case ToolbarCommand::LastRecord:
+            mnuLastRecord_Click();
+            break;
+        case ToolbarCommand::CreateRecord:
+            createRecordAtOnce();
+            break;
+        case ToolbarCommand::DeleteRecord:
+            mnuDeleteRecord_Click();
+            break;
+        case ToolbarCommand::FindRecord:
+            mnuFindRecord_Click();
+            break;
+        case ToolbarCommand::HelpContents:
+            mnuContents_Click();
+            break;
+        case ToolbarCommand::None:
+            break;
+        }
+    });
 }
 
 } // namespace cw

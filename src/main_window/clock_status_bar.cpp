@@ -1,0 +1,76 @@
+#include "clock_status_bar.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QSizePolicy>
+#include <algorithm>
+#include <climits>
+
+namespace cw {
+namespace {
+
+QLabel* makePanel(const char* name, QWidget* parent) {
+    auto* panel = new QLabel(parent);
+    panel->setObjectName(QLatin1String(name));
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken); // each panel set in, as its own field
+    // Ignored: the two panels share the width by their equal stretch alone, whatever they show.
+    panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return panel;
+}
+
+} // namespace
+
+QDateTime nextMinuteBoundary(const QDateTime& t) {
+    const QTime time = t.time();
+    const int intoMinute = time.second() * 1000 + time.msec();
+    return t.addMSecs(60000 - intoMinute);
+}
+
+ClockStatusBar::ClockStatusBar(QWidget* parent) : ClockStatusBar(makeSystemStatusClock(), parent) {}
+
+ClockStatusBar::ClockStatusBar(std::unique_ptr<StatusClock> clock, QWidget* parent)
+    : QStatusBar(parent) {
+    setSizeGripEnabled(false);
+    timePanel_ = makePanel("timePanel", this);
+    datePanel_ = makePanel("datePanel", this);
+    // Permanent panels are never hidden by a temporary message, and any message is cleared as
+    // soon as it is set, so the bar shows the time and the date alone.
+    addPermanentWidget(timePanel_, 1);
+    addPermanentWidget(datePanel_, 1);
+    connect(this, &QStatusBar::messageChanged, this, [this](const QString& message) {
+        if (!message.isEmpty()) {
+            clearMessage();
+        }
+    });
+    setClock(std::move(clock));
+}
+
+ClockStatusBar::~ClockStatusBar() = default;
+
+void ClockStatusBar::setClock(std::unique_ptr<StatusClock> clock) {
+    clock_ = std::move(clock);
+    showNow();
+}
+
+void ClockStatusBar::showNow() {
+    if (!clock_) {
+        return;
+    }
+    // Called from the event loop: nothing may escape. Should showing fail, the next minute
+    // tries again.
+    try {
+        const QDateTime now = clock_->now();
+        const QLocale locale;
+        timePanel_->setText(locale.toString(now.time(), QLocale::ShortFormat));
+        datePanel_->setText(locale.toString(now.date(), QLocale::ShortFormat));
+        clock_->wakeAt(nextMinuteBoundary(now), [this] { showNow(); });
+    } catch (...) {
+        try {
+            clock_->wakeAt(nextMinuteBoundary(QDateTime::currentDateTime()), [this] { showNow(); });
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace cw
