@@ -15,6 +15,11 @@ cd "$work"
 pid=$!
 
 id=$(e2e_wait_window "Cratewise 1.0" 30) || { echo "FAIL: no main window"; cat "$work/out.log"; exit 1; }
+# The window shows before the catalogue is made; give the start-up a moment to finish.
+for _ in $(seq 1 100); do
+    [ -f "$work/Cratewise Data.cwf" ] && break
+    sleep 0.1
+done
 [ -f "$work/Cratewise Data.cwf" ] || { echo "FAIL: no catalogue file after start"; exit 1; }
 
 # A loaded machine may take a moment to give the window the focus; try a few times.
