@@ -1,5 +1,7 @@
 #include "limited_text_edit.h"
 
+#include "character_limit.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -14,28 +16,21 @@ LimitedTextEdit::LimitedTextEdit(QWidget* parent) : QPlainTextEdit(parent) {
 
 void LimitedTextEdit::setMaxLength(int length) {
     maxLength_ = length;
-    if (toPlainText().size() > length) {
-        setPlainText(toPlainText().left(length));
+    if (characterCount(toPlainText()) > length) {
+        setPlainText(leftCharacters(toPlainText(), length));
     }
 }
 
 int LimitedTextEdit::roomFor() const {
     const QTextCursor c = textCursor();
-    const int selected = c.selectionEnd() - c.selectionStart();
-    return maxLength_ - (toPlainText().size() - selected);
+    QString selected = c.selectedText();
+    return maxLength_ - int(characterCount(toPlainText()) - characterCount(selected));
 }
 
 QString LimitedTextEdit::insertLimited(const QString& text) {
     QString fits = text;
     fits.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const int room = std::max(0, roomFor());
-    if (fits.size() > room) {
-        fits.truncate(room);
-        // Never leave half of a surrogate pair behind.
-        if (!fits.isEmpty() && fits.back().isHighSurrogate()) {
-            fits.chop(1);
-        }
-    }
+    fits = leftCharacters(fits, std::max(0, roomFor()));
     textCursor().insertText(fits);
     return fits;
 }
@@ -48,7 +43,7 @@ void LimitedTextEdit::keyPressEvent(QKeyEvent* event) {
     }
     const bool inserts = !typed.isEmpty() && (typed.front().isPrint() || isNewline) &&
                          !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (inserts && typed.size() > roomFor()) {
+    if (inserts && characterCount(typed) > roomFor()) {
         event->accept();
         QApplication::beep();
         return;
@@ -57,9 +52,9 @@ void LimitedTextEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void LimitedTextEdit::inputMethodEvent(QInputMethodEvent* event) {
-    if (!event->commitString().isEmpty() && event->commitString().size() > roomFor()) {
+    if (!event->commitString().isEmpty() && characterCount(event->commitString()) > roomFor()) {
         QInputMethodEvent trimmed(event->preeditString(), event->attributes());
-        trimmed.setCommitString(event->commitString().left(std::max(0, roomFor())),
+        trimmed.setCommitString(leftCharacters(event->commitString(), std::max(0, roomFor())),
                                 event->replacementStart(), event->replacementLength());
         QPlainTextEdit::inputMethodEvent(&trimmed);
         return;

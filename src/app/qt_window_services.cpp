@@ -114,7 +114,8 @@ void QtWindowServices::setSelectedText(const QString& text) {
         if (edit->isReadOnly()) {
             return;
         }
-        // insert() replaces the selection and keeps to maxLength, and counts as a user edit.
+        // insert() replaces the selection and counts as a user edit; the box's limit keeps
+        // what fits.
         edit->insert(text);
         return;
     }

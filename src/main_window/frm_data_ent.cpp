@@ -1,5 +1,6 @@
 #include "frm_data_ent.h"
 
+#include "app/character_limit.h"
 #include "app/fonts.h"
 #include "app/handler_guard.h"
 #include "app/limited_text_edit.h"
@@ -132,7 +133,7 @@ void frmDataEnt::buildFields() {
         } else {
             auto* edit = new QLineEdit(client_);
             if (row.maxLength > 0) {
-                edit->setMaxLength(row.maxLength);
+                edit->setValidator(new CharacterLimit(row.maxLength, edit));
             }
             input = edit;
             txtFields_.at(size_t(row.index)) = edit;

@@ -2,6 +2,7 @@
 
 #include "catalogue_schema.h"
 #include "db_error.h"
+#include "record_values.h"
 
 #include <QDate>
 #include <QLocale>
@@ -44,16 +45,6 @@ QString shortDateFormat() {
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     }
     return format;
-}
-
-int characterCount(const QString& text) {
-    int count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())) {
-            ++count;
-        }
-    }
-    return count;
 }
 
 QString displayText(int field, const QVariant& value) {
@@ -107,7 +98,7 @@ QVariant valueFromText(int field, const QString& text) {
         if (text.isEmpty()) {
             return QVariant();
         }
-        if (characterCount(text) > def.size) {
+        if (codePointCount(text) > def.size) {
             refuse(field, QStringLiteral("up to %1 characters").arg(def.size));
         }
         return QVariant(text);

@@ -22,7 +22,4 @@ QString displayText(int field, const QVariant& value);
 // (ErrFieldRefused) with a message that names the field and what it accepts.
 QVariant valueFromText(int field, const QString& text);
 
-// Characters as the user counts them (a code point each; an emoji is one, not two).
-int characterCount(const QString& text);
-
 } // namespace cw

@@ -1,7 +1,7 @@
 #include "record_search.h"
 
 #include "catalogue_schema.h"
-#include "field_text.h"
+#include "record_values.h"
 #include "sqlite_database.h"
 
 #include <QByteArray>
@@ -13,7 +13,7 @@ std::optional<std::int64_t> findFirstKey(const Database& db, int field, const QS
         return std::nullopt;
     }
     const FieldDef& def = kFields.at(size_t(field));
-    if (def.type == FieldType::Text && characterCount(term) > def.size) {
+    if (def.type == FieldType::Text && codePointCount(term) > def.size) {
         return std::nullopt;
     }
     // The column name comes from the schema's own table, never from the user.

@@ -1,0 +1,67 @@
+#include "character_limit.h"
+
+#include "limited_text_edit.h"
+
+#include <QLineEdit>
+
+namespace cw {
+
+qsizetype characterCount(const QString& text) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+QString leftCharacters(const QString& text, qsizetype characters) {
+    qsizetype units = 0;
+    for (qsizetype seen = 0; units < text.size() && seen < characters; ++seen) {
+        const bool pair = text.at(units).isHighSurrogate() && units + 1 < text.size() &&
+                          text.at(units + 1).isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    return text.left(units);
+}
+
+// What was just typed or pasted stands before the caret: the excess is dropped from there,
+// so a 41st typed character is refused and a long paste puts in what fits.
+QValidator::State CharacterLimit::validate(QString& input, int& pos) const {
+    qsizetype excess = characterCount(input) - limit_;
+    if (excess <= 0) {
+        return Acceptable;
+    }
+    qsizetype start = pos;
+    while (excess > 0 && start > 0) {
+        --start;
+        if (start > 0 && input.at(start).isLowSurrogate() &&
+            input.at(start - 1).isHighSurrogate()) {
+            --start;
+        }
+        --excess;
+    }
+    input.remove(start, pos - start);
+    pos = int(start);
+    if (excess > 0) {
+        input = leftCharacters(input, limit_);
+        pos = std::min(pos, int(input.size()));
+    }
+    return Acceptable;
+}
+
+int characterLimitOf(const QWidget* box) {
+    if (auto* line = qobject_cast<const QLineEdit*>(box)) {
+        if (auto* limit = qobject_cast<const CharacterLimit*>(line->validator())) {
+            return limit->limit();
+        }
+        return -1;
+    }
+    if (auto* text = qobject_cast<const LimitedTextEdit*>(box)) {
+        return text->maxLength();
+    }
+    return -1;
+}
+
+} // namespace cw
