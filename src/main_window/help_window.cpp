@@ -212,6 +212,13 @@ void HelpWindow::find(bool backward) {
     }
     const QTextDocument::FindFlags flags =
         backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    // Search from the topic being read: when the cursor is off screen (after following a
+    // link, say), start at the top of the view, or at its foot when searching backwards.
+    const QRect view = browser_->viewport()->rect();
+    if (!view.intersects(browser_->cursorRect())) {
+        browser_->setTextCursor(
+            browser_->cursorForPosition(backward ? view.bottomRight() : view.topLeft()));
+    }
     if (browser_->find(term, flags)) {
         findStatus_->clear();
         return;

@@ -383,11 +383,13 @@ TEST_F(HelpTest, OpeningAgainBringsTheSameWindowBackAtTheContents) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(again));
 }
 
-TEST_F(HelpTest, FindInThePageSelectsTheWordAndSaysWhenThereIsNone) {
+TEST_F(HelpTest, FindInThePageStartsAtTheTopicReadAndWrapsRound) {
     HelpWindow* help = openHelpWithF1();
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(help));
     QTextBrowser& browser = *help->browser();
+    browser.setSource(QUrl(QStringLiteral("#messages")));
+    const int topicStart = browser.cursorForPosition(QPoint(4, 4)).position();
     browser.setFocus();
 
     QTest::keyClick(&browser, Qt::Key_F, Qt::ControlModifier);
@@ -395,23 +397,24 @@ TEST_F(HelpTest, FindInThePageSelectsTheWordAndSaysWhenThereIsNone) {
     ASSERT_TRUE(help->findEdit()->hasFocus());
     QTest::keyClicks(help->findEdit(), QStringLiteral("ACCENTS"));
     QTest::keyClick(help->findEdit(), Qt::Key_Return);
-    QTextCursor found = browser.textCursor();
-    EXPECT_EQ(found.selectedText(), QStringLiteral("accents"));
-    const int firstMatch = found.selectionStart();
+    const QTextCursor first = browser.textCursor();
+    EXPECT_EQ(first.selectedText(), QStringLiteral("accents"));
+    EXPECT_GT(first.selectionStart(), topicStart);
 
-    // F3 goes on to the next match further down.
+    // Past the last match F3 goes round to the first one in the page, and says so.
+    auto* status = help->findChild<QLabel*>(QStringLiteral("findStatus"));
+    ASSERT_NE(status, nullptr);
     QTest::keyClick(help->findEdit(), Qt::Key_F3);
-    EXPECT_GT(browser.textCursor().selectionStart(), firstMatch);
+    EXPECT_LT(browser.textCursor().selectionStart(), first.selectionStart());
     EXPECT_EQ(browser.textCursor().selectedText().toLower(), QStringLiteral("accents"));
+    EXPECT_EQ(status->text(), QStringLiteral("Continued from the top"));
 
     // A word the page does not hold leaves the selection where it was and says so.
-    const QTextCursor before = browser.textCursor();
+    const int before = browser.textCursor().selectionStart();
     help->findEdit()->clear();
     QTest::keyClicks(help->findEdit(), QStringLiteral("zyzzyva"));
     QTest::keyClick(help->findEdit(), Qt::Key_Return);
-    EXPECT_EQ(browser.textCursor().selectionStart(), before.selectionStart());
-    auto* status = help->findChild<QLabel*>(QStringLiteral("findStatus"));
-    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(browser.textCursor().selectionStart(), before);
     EXPECT_EQ(status->text(), QStringLiteral("Not found"));
 
     QTest::keyClick(help->findEdit(), Qt::Key_Escape);
