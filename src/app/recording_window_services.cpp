@@ -2,6 +2,13 @@
 
 namespace cw {
 
+void FailingPrinter::printImage(const QImage& image, double logicalDpi) {
+    (void)image;
+    (void)logicalDpi;
+    ++attempts_;
+    throw PrintError(reason_);
+}
+
 RecordingWindowServices::RecordingWindowServices()
     : QtWindowServices(makePdfPrinter(QStringLiteral("/dev/null"))) {}
 

@@ -7,9 +7,24 @@
 
 namespace cw {
 
+// A printer for tests whose every job fails with the given reason, as a queue that refuses
+// jobs would.
+class FailingPrinter final : public WindowPrinter {
+public:
+    explicit FailingPrinter(QString reason = QStringLiteral("The print job failed."))
+        : reason_(std::move(reason)) {}
+    void printImage(const QImage& image, double logicalDpi) override;
+    int attempts() const { return attempts_; }
+
+private:
+    QString reason_;
+    int attempts_ = 0;
+};
+
 // Window services for tests: message boxes are answered from a queue (OK, or Yes for a
 // question, when the queue is empty) and every box, beep and pointer change is logged.
 // Selection, clipboard and file test are the real ones, so the real widgets are exercised.
+// Prints go to a PDF file at /dev/null unless a test chooses another printer (setPrinter).
 class RecordingWindowServices : public QtWindowServices {
 public:
     struct Box {

@@ -1,30 +1,61 @@
 #include "window_printer.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
+#include <cups/cups.h>
 
 namespace cw {
 namespace {
 
-void paintOnPrinter(QPrinter& printer, const QImage& image, double logicalDpi) {
+const QString kJobTitle = QStringLiteral("Cratewise record");
+
+// Paints the image at the top left of the printable area at its size on screen, scaled down
+// only when it would not fit the page.
+void paintOnPrinter(QPrinter& printer, const QImage& image, double logicalDpi,
+                    const QString& device) {
     QPainter painter;
     if (!painter.begin(&printer)) {
-        throw PrintError(QStringLiteral("The printer \"%1\" could not begin the job.")
-                             .arg(printer.printerName()));
+        throw PrintError(QStringLiteral("%1 could not begin the job.").arg(device));
     }
-    // At its size on screen: scale screen pixels to printer resolution.
     const double scale = printer.resolution() / (logicalDpi > 0 ? logicalDpi : 96.0);
-    const QSizeF target(image.width() / image.devicePixelRatio() * scale,
-                        image.height() / image.devicePixelRatio() * scale);
-    painter.drawImage(QRectF(QPointF(0, 0), target), image);
-    if (!painter.end()) {
-        throw PrintError(
-            QStringLiteral("The print job on \"%1\" failed.").arg(printer.printerName()));
+    QSizeF target(image.width() / image.devicePixelRatio() * scale,
+                  image.height() / image.devicePixelRatio() * scale);
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    if (target.width() > page.width() || target.height() > page.height()) {
+        target.scale(page.size(), Qt::KeepAspectRatio);
     }
-    if (printer.printerState() == QPrinter::Error) {
+    painter.drawImage(QRectF(QPointF(0, 0), target), image);
+    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+        throw PrintError(QStringLiteral("The print job on %1 failed.").arg(device));
+    }
+}
+
+// Hands a finished PDF to the CUPS queue and checks that the queue took it. Qt's own CUPS
+// engine drops the result of this submission, so a queue that refuses jobs would look like
+// a successful print; that is why the page is rendered to PDF here and submitted by hand.
+void submitToCups(const QString& printerId, const QString& pdfPath) {
+    // Qt names an instance of a queue "queue/instance".
+    const QByteArray id = printerId.toLocal8Bit();
+    const qsizetype slash = id.indexOf('/');
+    const QByteArray queue = slash < 0 ? id : id.left(slash);
+    const QByteArray instance = slash < 0 ? QByteArray() : id.mid(slash + 1);
+
+    // The queue's and the instance's saved options go with the job, as lp sends them.
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
+                                         instance.isEmpty() ? nullptr : instance.constData());
+    const int jobId = cupsPrintFile(queue.constData(), QFile::encodeName(pdfPath).constData(),
+                                    kJobTitle.toUtf8().constData(), dest ? dest->num_options : 0,
+                                    dest ? dest->options : nullptr);
+    const QString error = QString::fromUtf8(cupsLastErrorString());
+    if (dest) {
+        cupsFreeDests(1, dest);
+    }
+    if (jobId == 0) {
         throw PrintError(
-            QStringLiteral("The print job on \"%1\" failed.").arg(printer.printerName()));
+            QStringLiteral("The printer \"%1\" did not take the job: %2").arg(printerId, error));
     }
 }
 
@@ -35,9 +66,27 @@ public:
         if (info.isNull()) {
             throw PrintError(QStringLiteral("There is no default printer."));
         }
-        QPrinter printer(info, QPrinter::HighResolution);
-        printer.setDocName(QStringLiteral("Cratewise record"));
-        paintOnPrinter(printer, image, logicalDpi);
+        const QString device = QStringLiteral("The printer \"%1\"").arg(info.printerName());
+
+        QTemporaryFile file(QDir::temp().filePath(QStringLiteral("cratewise-print-XXXXXX.pdf")));
+        if (!file.open()) {
+            throw PrintError(
+                QStringLiteral("%1 could not begin the job: %2.").arg(device, file.errorString()));
+        }
+        file.close(); // the printer writes the file by its name; the object keeps it until done
+        {
+            QPrinter pdf(QPrinter::HighResolution);
+            pdf.setOutputFormat(QPrinter::PdfFormat);
+            pdf.setOutputFileName(file.fileName());
+            pdf.setDocName(kJobTitle);
+            // The queue's own paper and margins, so CUPS prints the page without rescaling.
+            const QPageLayout layout = QPrinter(info).pageLayout();
+            if (layout.isValid()) {
+                pdf.setPageLayout(layout);
+            }
+            paintOnPrinter(pdf, image, logicalDpi, device);
+        }
+        submitToCups(info.printerName(), file.fileName());
     }
 };
 
@@ -48,7 +97,9 @@ public:
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path_);
-        paintOnPrinter(printer, image, logicalDpi);
+        printer.setDocName(kJobTitle);
+        paintOnPrinter(printer, image, logicalDpi,
+                       QStringLiteral("The PDF file \"%1\"").arg(path_));
     }
 
 private:

@@ -24,7 +24,8 @@ public:
     virtual void printImage(const QImage& image, double logicalDpi) = 0;
 };
 
-// The system's default printer (CUPS on Linux), with no dialog.
+// The system's default printer (CUPS on Linux), with no dialog. A queue that refuses the job
+// is a failure, as is the lack of a default printer.
 std::unique_ptr<WindowPrinter> makeDefaultPrinter();
 // A PDF file at path; handy for tests and for a machine without printers.
 std::unique_ptr<WindowPrinter> makePdfPrinter(const QString& path);

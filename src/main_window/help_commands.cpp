@@ -1,9 +1,30 @@
 #include "frm_data_ent.h"
 
+#include "app/install_paths.h"
+#include "common_dialog.h"
+
+#include <QDir>
+
 // Help > Contents through the common dialog.
 namespace cw {
+namespace {
 
-void frmDataEnt::buildCommonDialog() {}
-void frmDataEnt::mnuContents_Click() {}
+const QString kHelpFileName = QStringLiteral("CW10.hlp");
+
+} // namespace
+
+void frmDataEnt::buildCommonDialog() {
+    CommonDialog1_ = new CommonDialog(services_, this);
+    CommonDialog1_->setObjectName(QStringLiteral("CommonDialog1"));
+}
+
+void frmDataEnt::mnuContents_Click() {
+    guarded([this] {
+        CommonDialog* dialog = CommonDialog1_;
+        dialog->setHelpCommand(CommonDialog::HelpContents);
+        dialog->setHelpFile(QDir(installFolder()).filePath(kHelpFileName));
+        dialog->ShowHelp();
+    });
+}
 
 } // namespace cw

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QUrl>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QTextBrowser;
+class QToolBar;
+class QWidget;
+
+namespace cw {
+
+// The window that shows the help document: topics linked to one another, Back and Forward
+// through the topics seen, a Contents button, and Find in the page.
+class HelpWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The anchor of the document's contents topic.
+    static inline const QString kContentsAnchor = QStringLiteral("contents");
+
+    explicit HelpWindow(QWidget* parent = nullptr);
+    ~HelpWindow() override;
+
+    // Shows the file at its contents topic and brings the window to the front.
+    void showContents(const QString& file);
+
+    QTextBrowser* browser() const { return browser_; }
+    QWidget* findBar() const { return findBar_; }
+    QLineEdit* findEdit() const { return findEdit_; }
+
+public slots:
+    void goToContents();
+    // Shows the find bar with the focus in its box.
+    void openFindBar();
+    void closeFindBar();
+    void findNext();
+    void findPrevious();
+
+private:
+    void buildActions();
+    void buildFindBar();
+    void find(bool backward);
+
+    QUrl document_; // the help file, without a topic
+    QTextBrowser* browser_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    QWidget* findBar_ = nullptr;
+    QLineEdit* findEdit_ = nullptr;
+    QLabel* findStatus_ = nullptr;
+};
+
+} // namespace cw
