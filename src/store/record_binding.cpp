@@ -7,9 +7,12 @@
 #include "sqlite_database.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <unistd.h>
 
 namespace cw {
 
@@ -23,6 +26,15 @@ RecordBinding::RecordBinding(QWidget* parent) : QFrame(parent) {
     captionLabel_ = new QLabel(this);
     captionLabel_->setObjectName(QStringLiteral("Data1Caption"));
     layout->addWidget(captionLabel_);
+    layout->addStretch();
+    readOnlyNotice_ = new QLabel(this);
+    readOnlyNotice_->setObjectName(QStringLiteral("Data1ReadOnlyNotice"));
+    readOnlyNotice_->hide();
+    layout->addWidget(readOnlyNotice_);
+}
+
+QString RecordBinding::readOnlyNotice() const {
+    return readOnlyCatalogue_ ? readOnlyNotice_->text() : QString();
 }
 
 RecordBinding::~RecordBinding() = default;
@@ -56,7 +68,11 @@ void RecordBinding::open() {
     try {
         auto lock = std::make_unique<CatalogueLock>(DatabaseName);
         auto db = std::make_unique<Database>(openCatalogue(DatabaseName));
-        readOnlyCatalogue_ = ReadOnly || db->isReadOnly();
+        // A file SQLite could open for writing may still sit in a folder where its journal
+        // cannot be made; then no write could be stored either.
+        const QString folder = QFileInfo(DatabaseName).absolutePath();
+        readOnlyCatalogue_ = ReadOnly || db->isReadOnly() ||
+                             ::access(QFile::encodeName(folder).constData(), W_OK) != 0;
         auto rs = std::make_unique<RecordSet>(*db);
         lock_ = std::move(lock);
         db_ = std::move(db);
@@ -68,6 +84,14 @@ void RecordBinding::open() {
         show();
         raiseError(e.number(), e.description());
         return;
+    }
+    if (readOnlyCatalogue_) {
+        readOnlyNotice_->setText(QStringLiteral("Read-only: changes cannot be stored"));
+        readOnlyNotice_->setToolTip(
+            QStringLiteral("The catalogue \"%1\" or its folder cannot be written, so it is open "
+                           "for reading only.")
+                .arg(DatabaseName));
+        readOnlyNotice_->show();
     }
     show();
     emit Reposition();
@@ -123,11 +147,7 @@ void RecordBinding::writeBack() {
         }
         return;
     }
-    if (readOnlyCatalogue_) {
-        throw DbError(ErrReadOnly, QStringLiteral("The catalogue \"%1\" is open for reading only; "
-                                                  "the change cannot be stored.")
-                                       .arg(DatabaseName));
-    }
+    refuseIfReadOnly(QStringLiteral("the change cannot be stored"));
     for (int f = FieldArtist; f < FieldCount; ++f) {
         if (changes.at(size_t(f))) {
             rs_->setValue(f, *changes.at(size_t(f)));
@@ -178,7 +198,16 @@ void RecordBinding::MovePrevious() {
 }
 
 void RecordBinding::AddNew() {
+    refuseIfReadOnly(QStringLiteral("no record can be added"));
     move(ActionAddNew, [](RecordSet& rs) { rs.AddNew(); });
+}
+
+void RecordBinding::refuseIfReadOnly(const QString& what) const {
+    if (readOnlyCatalogue_) {
+        throw DbError(ErrReadOnly,
+                      QStringLiteral("The catalogue \"%1\" is open for reading only; %2.")
+                          .arg(DatabaseName, what));
+    }
 }
 
 bool RecordBinding::moveToKey(std::int64_t key) {
@@ -189,11 +218,7 @@ bool RecordBinding::moveToKey(std::int64_t key) {
 
 void RecordBinding::createRecord() {
     move(ActionAddNew, [this](RecordSet& rs) {
-        if (readOnlyCatalogue_) {
-            throw DbError(ErrReadOnly, QStringLiteral("The catalogue \"%1\" is open for reading "
-                                                      "only; no record can be added.")
-                                           .arg(DatabaseName));
-        }
+        refuseIfReadOnly(QStringLiteral("no record can be added"));
         rs.AddNew();
         try {
             rs.Update();
@@ -213,11 +238,7 @@ void RecordBinding::Delete() {
         emit Reposition();
         return;
     } else {
-        if (readOnlyCatalogue_) {
-            throw DbError(ErrReadOnly, QStringLiteral("The catalogue \"%1\" is open for reading "
-                                                      "only; no record can be deleted.")
-                                           .arg(DatabaseName));
-        }
+        refuseIfReadOnly(QStringLiteral("no record can be deleted"));
         rs.CancelUpdate();
         rs.Delete();
     }

@@ -55,8 +55,10 @@ public:
     // the binding without a record set.
     void open();
     bool isOpen() const { return rs_ != nullptr; }
-    // The catalogue is open for reading only (a read-only file or folder).
+    // The catalogue is open for reading only (a read-only file or folder); the strip then
+    // says so and every field is read-only.
     bool isReadOnlyCatalogue() const { return readOnlyCatalogue_; }
+    QString readOnlyNotice() const;
 
     // The record set; throws DbError when the catalogue is not open.
     RecordSet& Recordset();
@@ -100,8 +102,11 @@ private:
     QString controlText(const QWidget* control) const;
     void setControlText(QWidget* control, const QString& text);
     void raiseError(int number, const QString& description);
+    // Throws ErrReadOnly naming the catalogue when it is open for reading only.
+    void refuseIfReadOnly(const QString& what) const;
 
     QLabel* captionLabel_ = nullptr;
+    QLabel* readOnlyNotice_ = nullptr;
     std::array<Bound, FieldCount> bound_{};
     std::unique_ptr<CatalogueLock> lock_;
     std::unique_ptr<Database> db_;
