@@ -26,10 +26,31 @@ QString leftCharacters(const QString& text, qsizetype characters) {
     return text.left(units);
 }
 
+CharacterLimit::CharacterLimit(int limit, QLineEdit* edit) : QValidator(edit), limit_(limit) {
+    edit->setValidator(this);
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { accepted_ = text; });
+}
+
+void CharacterLimit::setStoredText(QLineEdit& edit, const QString& text) {
+    auto* limit = qobject_cast<CharacterLimit*>(const_cast<QValidator*>(edit.validator()));
+    if (limit) {
+        limit->suspended_ = true;
+    }
+    edit.setText(text);
+    if (limit) {
+        limit->suspended_ = false;
+    }
+}
+
 // What was just typed or pasted stands before the caret: the excess is dropped from there,
-// so a 41st typed character is refused and a long paste puts in what fits.
+// so a 41st typed character is refused and a long paste puts in what fits. Never more than
+// the edit added is dropped, so text that was already too long only shrinks.
 QValidator::State CharacterLimit::validate(QString& input, int& pos) const {
-    qsizetype excess = characterCount(input) - limit_;
+    if (suspended_) {
+        return Acceptable;
+    }
+    const qsizetype count = characterCount(input);
+    qsizetype excess = std::min(count - limit_, count - characterCount(accepted_));
     if (excess <= 0) {
         return Acceptable;
     }
@@ -44,10 +65,6 @@ QValidator::State CharacterLimit::validate(QString& input, int& pos) const {
     }
     input.remove(start, pos - start);
     pos = int(start);
-    if (excess > 0) {
-        input = leftCharacters(input, limit_);
-        pos = std::min(pos, int(input.size()));
-    }
     return Acceptable;
 }
 

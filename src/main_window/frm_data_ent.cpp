@@ -133,7 +133,7 @@ void frmDataEnt::buildFields() {
         } else {
             auto* edit = new QLineEdit(client_);
             if (row.maxLength > 0) {
-                edit->setValidator(new CharacterLimit(row.maxLength, edit));
+                new CharacterLimit(row.maxLength, edit);
             }
             input = edit;
             txtFields_.at(size_t(row.index)) = edit;

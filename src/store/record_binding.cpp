@@ -1,5 +1,6 @@
 #include "record_binding.h"
 
+#include "app/character_limit.h"
 #include "app/limited_text_edit.h"
 #include "catalogue_file.h"
 #include "catalogue_lock.h"
@@ -303,7 +304,7 @@ QString RecordBinding::controlText(const QWidget* control) const {
 
 void RecordBinding::setControlText(QWidget* control, const QString& text) {
     if (auto* line = qobject_cast<QLineEdit*>(control)) {
-        line->setText(text);
+        CharacterLimit::setStoredText(*line, text);
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
         combo->setEditText(text);
     } else if (auto* box = qobject_cast<LimitedTextEdit*>(control)) {
