@@ -1,0 +1,184 @@
+// The real main window offscreen at 10k, 100k and 1M albums: open to the first record shown,
+// the moves with the fields updated, a write-back, New + store, Delete, and Find from the
+// dialog. Each names its raw SQLite floor (bench_store_floor.cpp) in its label.
+#include "bench_data.h"
+
+#include "app/recording_window_services.h"
+#include "find/frm_find.h"
+#include "main_window/frm_data_ent.h"
+#include "store/record_binding.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace cw::bench {
+namespace {
+
+void floorLabel(benchmark::State& state, const char* floor) {
+    state.SetLabel(std::string("floor=") + floor);
+}
+
+// A main window opened on a catalogue the way the program opens it.
+struct OpenWindow {
+    explicit OpenWindow(const QString& path)
+        : window(std::make_unique<frmDataEnt>(services, path)) {
+        window->Form_Load();
+        QCoreApplication::processEvents(); // the binding opens after the load handler
+        if (window->Data1()->Caption() != QLatin1String("Record: 1")) {
+            std::fprintf(stderr, "window did not open %s\n", qPrintable(path));
+            std::abort();
+        }
+    }
+    RecordingWindowServices services;
+    std::unique_ptr<frmDataEnt> window;
+};
+
+void Window_OpenFirstRecord(benchmark::State& state) {
+    const QString path = cachedCatalogue(state.range(0));
+    for (auto _ : state) {
+        OpenWindow open(path);
+        benchmark::DoNotOptimize(open.window->lineField(1)->text().size());
+        state.PauseTiming();
+        open.window.reset();
+        state.ResumeTiming();
+    }
+    floorLabel(state, "Floor_Open");
+}
+
+enum class Move { Next, Previous, First, Last };
+
+template <Move move> void Window_Move(benchmark::State& state) {
+    OpenWindow open(cachedCatalogue(state.range(0)));
+    frmDataEnt& w = *open.window;
+    if (move == Move::Previous) {
+        w.mnuLastRecord_Click();
+    }
+    for (auto _ : state) {
+        switch (move) {
+        case Move::Next:
+            w.mnuNextRecord_Click();
+            break;
+        case Move::Previous:
+            w.mnuPrevRecord_Click();
+            break;
+        case Move::First:
+            w.mnuFirstRecord_Click();
+            break;
+        case Move::Last:
+            w.mnuLastRecord_Click();
+            break;
+        }
+        benchmark::DoNotOptimize(w.lineField(1)->text().size());
+    }
+    floorLabel(state, "Floor_FetchById");
+}
+
+// An edit of the title, written back by the move that leaves the record.
+void Window_WriteBack(benchmark::State& state) {
+    OpenWindow open(workingCopy(state.range(0)));
+    frmDataEnt& w = *open.window;
+    long i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.lineField(2)->setText(QStringLiteral("Edited %1").arg(++i));
+        state.ResumeTiming();
+        w.mnuNextRecord_Click();
+    }
+    floorLabel(state, "Floor_UpdateRow");
+}
+
+void Window_NewAndStore(benchmark::State& state) {
+    OpenWindow open(workingCopy(state.range(0)));
+    frmDataEnt& w = *open.window;
+    for (auto _ : state) {
+        w.mnuNewRecord_Click();
+        state.PauseTiming();
+        w.lineField(1)->setText(QStringLiteral("Benchmark artist"));
+        state.ResumeTiming();
+        w.mnuPrevRecord_Click();
+    }
+    floorLabel(state, "Floor_InsertRow");
+}
+
+void Window_Delete(benchmark::State& state) {
+    OpenWindow open(workingCopy(state.range(0)));
+    frmDataEnt& w = *open.window;
+    for (auto _ : state) {
+        open.services.queueAnswer(MessageAnswer::Yes);
+        w.mnuDeleteRecord_Click();
+    }
+    floorLabel(state, "Floor_DeleteRow");
+}
+
+template <bool hit> void Window_Find(benchmark::State& state) {
+    OpenWindow open(cachedCatalogue(state.range(0)));
+    frmDataEnt& w = *open.window;
+    w.mnuFindRecord_Click();
+    frmFind* find = w.findDialog();
+    // A hit near the end of the catalogue: the generator's artists repeat every 997 records.
+    find->txtSearch()->setText(hit ? QStringLiteral("wild tides 996")
+                                   : QStringLiteral("Nobody by this name"));
+    for (auto _ : state) {
+        find->btnFind_Click();
+    }
+    if (!hit && open.services.boxes().isEmpty()) {
+        state.SkipWithError("the miss found a record");
+    }
+    floorLabel(state, hit ? "Floor_FindHitNocase" : "Floor_ScanNocase");
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (const std::int64_t n : kSizes) {
+        b->Arg(n);
+    }
+    b->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(Window_OpenFirstRecord)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Window_Move<Move::Next>)
+    ->Name("Window_MoveNext")
+    ->Apply(sizes)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Window_Move<Move::Previous>)
+    ->Name("Window_MovePrevious")
+    ->Apply(sizes)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Window_Move<Move::First>)
+    ->Name("Window_MoveFirst")
+    ->Apply(sizes)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Window_Move<Move::Last>)
+    ->Name("Window_MoveLast")
+    ->Apply(sizes)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Window_WriteBack)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(Window_NewAndStore)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(Window_Delete)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(Window_Find<false>)
+    ->Name("Window_FindMiss")
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(Window_Find<true>)
+    ->Name("Window_FindHit")
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace
+} // namespace cw::bench
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
