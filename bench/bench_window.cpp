@@ -7,6 +7,7 @@
 #include "find/frm_find.h"
 #include "main_window/frm_data_ent.h"
 #include "store/record_binding.h"
+#include "store/sqlite_database.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -118,14 +119,21 @@ template <bool hit> void Window_Find(benchmark::State& state) {
     frmDataEnt& w = *open.window;
     w.mnuFindRecord_Click();
     frmFind* find = w.findDialog();
-    // A hit near the end of the catalogue: the generator's artists repeat every 997 records.
-    find->txtSearch()->setText(hit ? QStringLiteral("wild tides 996")
-                                   : QStringLiteral("Nobody by this name"));
+    QString term = QStringLiteral("Nobody by this name");
+    if (hit) {
+        // The artist of the middle record, in another letter case.
+        const Database db =
+            Database::open(cachedCatalogue(state.range(0)), Database::Mode::ReadOnly);
+        Statement s = db.prepare("SELECT Artist FROM Alblums WHERE Alblum_ID = ?1");
+        s.bind(1, std::int64_t(state.range(0) / 2));
+        term = s.step() ? s.columnText(0).toUpper() : term;
+    }
+    find->txtSearch()->setText(term);
     for (auto _ : state) {
         find->btnFind_Click();
     }
-    if (!hit && open.services.boxes().isEmpty()) {
-        state.SkipWithError("the miss found a record");
+    if (open.services.boxes().isEmpty() != hit) {
+        state.SkipWithError(hit ? "the hit found nothing" : "the miss found a record");
     }
     floorLabel(state, hit ? "Floor_FindHitNocase" : "Floor_ScanNocase");
 }
