@@ -4,6 +4,7 @@
 #include "frm_splash.h"
 #include "handler_guard.h"
 #include "main_window/twips.h"
+#include "modal_show.h"
 #include "skip_taskbar.h"
 #include "window_icon.h"
 
@@ -94,8 +95,8 @@ void AboutBox::showModal() {
     if (!box_) {
         box_ = new frmInfo(services_, &owner_);
     }
-    box_->exec();
-    // exec has returned, so nothing of the box is on the stack any more.
+    cw::showModal(*box_);
+    // The modal show has returned, so nothing of the box is on the stack any more.
     if (box_ && box_->closedByCloseBox()) {
         delete box_.data();
     }

@@ -109,7 +109,8 @@ void applySkipStates(QWidget&, bool) {}
 #endif
 
 // The show event comes before the window is mapped, so the state is in place when the window
-// manager first sees the window.
+// manager first sees the window. A manager still withdrawing the window from its last show may
+// delete the property after that, so once the window is mapped the manager is asked as well.
 class SkipTaskbarOnShow : public QObject {
 public:
     explicit SkipTaskbarOnShow(QWidget& window) : QObject(&window), window_(window) {
@@ -121,6 +122,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &window_ && event->type() == QEvent::Show) {
             applySkipStates(window_, false);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (window_.isVisible()) {
+                        applySkipStates(window_, true);
+                    }
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

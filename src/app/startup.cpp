@@ -6,6 +6,7 @@
 #include "main_window/frm_data_ent.h"
 #include "memory_check.h"
 #include "memory_status_source.h"
+#include "modal_show.h"
 #include "skip_taskbar.h"
 #include "window_services.h"
 
@@ -78,7 +79,7 @@ bool CratewiseProgram::loadPrelude() {
 
     // 3. The splash, modally, until its timer closes it.
     auto splash = std::make_unique<frmSplash>(services_, *window_, options_.splashIntervalMs);
-    splash->exec();
+    showModal(*splash);
 
     // 4. Close it once more: it is closed already, so this opens nothing and discards it.
     splash->close();
