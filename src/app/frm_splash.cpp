@@ -49,7 +49,7 @@ frmSplash::frmSplash(WindowServices& services, QWidget& mainWindow, int interval
                           twipsRect(2040, 1560, 5205, 375), information, Qt::AlignHCenter);
     lblNotice_ = addLabel("lblNotice", QStringLiteral("Every album in one place"),
                           twipsRect(2160, 2040, 5055, 375), information, Qt::AlignLeft);
-    Label1_ = addLabel("Label1", QStringLiteral("Loading..."), twipsRect(3600, 2520, 2535, 375),
+    Label1_ = addLabel("Label1", QStringLiteral("Free software"), twipsRect(3600, 2520, 2535, 375),
                        information, Qt::AlignLeft);
 
     tmrSplash_ = new QTimer(this);
