@@ -1,28 +1,106 @@
 #include "startup.h"
 
+#include "frm_info.h"
+#include "frm_splash.h"
 #include "install_paths.h"
 #include "main_window/frm_data_ent.h"
+#include "memory_check.h"
+#include "memory_status_source.h"
+#include "modal_show.h"
+#include "skip_taskbar.h"
 #include "window_services.h"
 
 #include <QApplication>
-#include <memory>
+#include <cstdint>
+#include <exception>
 
 namespace cw {
 
-int runCratewise(QApplication& app, WindowServices& services, const StartupOptions& options) {
-    (void)options;
-    auto window = std::make_unique<frmDataEnt>(services, catalogueFilePathInCurrentDirectory());
-    int status = 0;
-    QObject::connect(window.get(), &frmDataEnt::endProgram, &app, [&status](int code) {
-        status = code;
-        // All windows go at once.
-        QApplication::exit(code);
-    });
-    if (!window->Form_Load()) {
-        return 1;
+CratewiseProgram::CratewiseProgram(WindowServices& services, const StartupOptions& options)
+    : services_(services), options_(options),
+      window_(std::make_unique<frmDataEnt>(services, catalogueFilePathInCurrentDirectory())),
+      about_(std::make_unique<AboutBox>(services, *window_)) {
+    keepOutOfTaskbar(*window_);
+    window_->setAboutCommand([this] { about_->showModal(); });
+    QObject::connect(window_.get(), &frmDataEnt::endProgram, window_.get(),
+                     [this](int status) { end(status); });
+}
+
+CratewiseProgram::~CratewiseProgram() {
+    // The About box belongs to the main window: let it go first.
+    about_.reset();
+}
+
+void CratewiseProgram::end(int status) {
+    if (!ended_) {
+        ended_ = true;
+        status_ = status;
     }
-    const int loopStatus = app.exec();
-    return status != 0 ? status : loopStatus;
+    // All windows go at once: every event loop, a modal box's included, returns.
+    QApplication::exit(status_);
+}
+
+bool CratewiseProgram::start() {
+    bool usable = false;
+    try {
+        usable = window_->Form_Load([this] { return loadPrelude(); });
+    } catch (const std::exception& e) {
+        // No handler of the start-up catches this; report it and end.
+        services_.messageBox(QString::fromUtf8(e.what()), MsgExclamation, kApplicationTitle);
+    }
+    if (!usable) {
+        ended_ = true;
+        status_ = status_ != 0 ? status_ : 1;
+    }
+    return usable;
+}
+
+bool CratewiseProgram::loadPrelude() {
+    // 1. The memory check, with the minimum free share in a 16-bit variable.
+    const std::int16_t minimumFreeShare = kMinimumFreeShare;
+    std::int32_t memoryLoad = 0, totalPhys = 0, availPhys = 0, totalPageFile = 0, availPageFile = 0,
+                 totalVirtual = 0, availVirtual = 0;
+    const MemoryStatusSource& source =
+        options_.memorySource ? *options_.memorySource : systemMemoryStatusSource();
+    try {
+        if (!CheckSystemMemory(source, memoryLoad, totalPhys, availPhys, totalPageFile,
+                               availPageFile, totalVirtual, availVirtual, minimumFreeShare)) {
+            services_.messageBox(lowMemoryPrompt(memoryLoad), MsgExclamation, kLowMemoryTitle);
+            return false;
+        }
+    } catch (const MemoryStatusError& e) {
+        services_.messageBox(QString::fromUtf8(e.what()), MsgExclamation, kApplicationTitle);
+        return false;
+    }
+
+    // 2. Hide the main window; it takes no input until the splash's timer enables it.
+    window_->hide();
+    window_->setEnabled(false);
+
+    // 3. The splash, modally, until its timer closes it.
+    auto splash = std::make_unique<frmSplash>(services_, *window_, options_.splashIntervalMs);
+    showModal(*splash);
+
+    // 4. Close it once more: it is closed already, so this opens nothing and discards it.
+    splash->close();
+    splash.reset();
+    return true;
+}
+
+int CratewiseProgram::exec() {
+    if (ended_) {
+        return status_;
+    }
+    const int loopStatus = QApplication::exec();
+    return status_ != 0 ? status_ : loopStatus;
+}
+
+int runCratewise(QApplication&, WindowServices& services, const StartupOptions& options) {
+    CratewiseProgram program(services, options);
+    if (!program.start()) {
+        return program.exitStatus();
+    }
+    return program.exec();
 }
 
 } // namespace cw

@@ -1,14 +1,58 @@
 #pragma once
 
+#include <memory>
+
 class QApplication;
 
 namespace cw {
 
+class AboutBox;
+class MemoryStatusSource;
 class WindowServices;
+class frmDataEnt;
 
 struct StartupOptions {
     // How long the splash stays up; tests and benchmarks shorten it.
     int splashIntervalMs = 4000;
+    // Where the memory check reads the memory status; null: the system's own (/proc).
+    const MemoryStatusSource* memorySource = nullptr;
+};
+
+// One run of Cratewise: the main window and its About box, from the start-up until the main
+// window ends the program. The start-up and the event loop are separate steps, so the
+// start-up can be driven to a usable main window without entering the loop.
+class CratewiseProgram {
+public:
+    explicit CratewiseProgram(WindowServices& services, const StartupOptions& options = {});
+    ~CratewiseProgram();
+    CratewiseProgram(const CratewiseProgram&) = delete;
+    CratewiseProgram& operator=(const CratewiseProgram&) = delete;
+
+    // The main window's load handler with the memory check and the splash in front of its
+    // own steps. True: the main window is shown and takes input. False: the program must end;
+    // the reason has been shown and exitStatus() is non-zero.
+    bool start();
+    // Runs the event loop until the main window ends the program; gives the exit status.
+    int exec();
+
+    // Set once the program is to end (start() failed, or File > Exit, or the close box).
+    bool ended() const { return ended_; }
+    int exitStatus() const { return status_; }
+
+    frmDataEnt& mainWindow() const { return *window_; }
+    AboutBox& aboutBox() const { return *about_; }
+
+private:
+    // Steps 1 to 4 of the load handler: memory check, hide, splash, close the splash again.
+    bool loadPrelude();
+    void end(int status);
+
+    WindowServices& services_;
+    StartupOptions options_;
+    std::unique_ptr<frmDataEnt> window_;
+    std::unique_ptr<AboutBox> about_;
+    bool ended_ = false;
+    int status_ = 0;
 };
 
 // Runs Cratewise from the load handler to the end of the event loop; returns the exit status.

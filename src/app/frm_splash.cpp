@@ -1,0 +1,103 @@
+#include "frm_splash.h"
+
+#include "fonts.h"
+#include "handler_guard.h"
+#include "main_window/twips.h"
+#include "skip_taskbar.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace cw {
+namespace {
+
+const QColor kYellow(255, 255, 0);
+const QColor kLightYellow(255, 255, 128);
+
+void setBackground(QWidget& w, const QColor& colour) {
+    QPalette p = w.palette();
+    p.setColor(QPalette::Window, colour);
+    w.setPalette(p);
+    w.setAutoFillBackground(true);
+}
+
+} // namespace
+
+frmSplash::frmSplash(WindowServices& services, QWidget& mainWindow, int intervalMs)
+    : QDialog(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint), services_(services),
+      mainWindow_(&mainWindow) {
+    setObjectName(QStringLiteral("frmSplash"));
+    setWindowTitle(kVersionCaption);
+    setBackground(*this, kYellow);
+    setGeometry(QRect(twipsPoint(1815, 3570), twipsSize(9060, 3705)));
+    setFixedSize(twipsSize(9060, 3705));
+
+    Shape1_ = new QFrame(this);
+    Shape1_->setObjectName(QStringLiteral("Shape1"));
+    Shape1_->setGeometry(twipsRect(360, 360, 8535, 3030));
+    Shape1_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Shape1_->setLineWidth(2);
+    setBackground(*Shape1_, kLightYellow);
+
+    const QFont information = layoutFont(QStringLiteral("MS Sans Serif"), 12, true);
+    lblTitle1_ = addLabel("lblTitle1", kVersionCaption, twipsRect(1920, 600, 5445, 735),
+                          layoutFont(QStringLiteral("Arial"), 20.25, true), Qt::AlignHCenter);
+    lblTitle3_ = addLabel("lblTitle3", QStringLiteral("Music Collection Catalogue"),
+                          twipsRect(2040, 1560, 5205, 375), information, Qt::AlignHCenter);
+    lblNotice_ = addLabel("lblNotice", QStringLiteral("Every album in one place"),
+                          twipsRect(2160, 2040, 5055, 375), information, Qt::AlignLeft);
+    Label1_ = addLabel("Label1", QStringLiteral("Free software"), twipsRect(3600, 2520, 2535, 375),
+                       information, Qt::AlignLeft);
+
+    tmrSplash_ = new QTimer(this);
+    tmrSplash_->setObjectName(QStringLiteral("tmrSplash"));
+    tmrSplash_->setSingleShot(true);
+    tmrSplash_->setInterval(intervalMs);
+    connect(tmrSplash_, &QTimer::timeout, this, &frmSplash::tmrSplash_Timer);
+    tmrSplash_->start();
+
+    keepOutOfTaskbar(*this);
+}
+
+frmSplash::~frmSplash() = default;
+
+QLabel* frmSplash::addLabel(const char* name, const QString& text, const QRect& place,
+                            const QFont& font, Qt::Alignment alignment) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(place);
+    label->setFont(font);
+    label->setAlignment(alignment | Qt::AlignTop);
+    label->setWordWrap(false);
+    setBackground(*label, kLightYellow);
+    return label;
+}
+
+void frmSplash::tmrSplash_Timer() {
+    runGuarded(services_, [this] {
+        if (mainWindow_) {
+            mainWindow_->setEnabled(true);
+        }
+        closing_ = true;
+        close();
+    });
+}
+
+void frmSplash::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+}
+
+void frmSplash::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void frmSplash::reject() {
+    if (closing_) {
+        QDialog::reject();
+    }
+}
+
+} // namespace cw
