@@ -1,5 +1,6 @@
 #include "frm_data_ent.h"
 
+#include "app/skip_taskbar.h"
 #include "find/frm_find.h"
 #include "store/record_binding.h"
 
@@ -15,6 +16,7 @@ void frmDataEnt::mnuFindRecord_Click() {
                 services_, cataloguePath_,
                 [this](std::int64_t key) { guarded([this, key] { Data1_->moveToKey(key); }); },
                 this);
+            keepOutOfTaskbar(*find_);
         }
         find_->show();
         find_->raise();
