@@ -1,0 +1,23 @@
+// The store benchmarks' entry point; also the peak-memory probe when run with
+// --cw-peak-memory COUNT.
+#include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace cw::bench {
+int runPeakMemoryProbe(std::int64_t count);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--cw-peak-memory") == 0) {
+        return cw::bench::runPeakMemoryProbe(std::atoll(argv[2]));
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
