@@ -93,9 +93,11 @@ void AddNewUpdate(benchmark::State& state) {
 
 // As the Delete command does it: delete, then show the record that followed.
 void DeleteMoveNext(benchmark::State& state) {
+    // Each repetition goes on where the last one stopped, so every Delete removes a record.
+    static QHash<std::int64_t, std::int64_t> nextKey;
     Database db = openCatalogue(workingCopy(state.range(0)));
     RecordSet rs(db);
-    rs.moveToKey(state.range(0) / 3);
+    rs.moveToKey(nextKey.value(state.range(0), state.range(0) / 3));
     for (auto _ : state) {
         rs.Delete();
         rs.MoveNext();
@@ -103,6 +105,7 @@ void DeleteMoveNext(benchmark::State& state) {
             rs.MoveFirst();
         }
     }
+    nextKey.insert(state.range(0), rs.currentKey());
     floorLabel(state, "Floor_DeleteRow");
 }
 

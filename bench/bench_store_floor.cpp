@@ -2,10 +2,13 @@
 // same files, doing what the record set does and nothing more.
 #include "bench_data.h"
 
+#include "store/general_collation.h"
+
 #include <QByteArray>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <sqlite3.h>
 #include <vector>
 
@@ -136,11 +139,17 @@ void Floor_DeleteRow(benchmark::State& state) {
     Raw raw(workingCopy(state.range(0)));
     sqlite3_stmt* remove = raw.prepare("DELETE FROM Alblums WHERE Alblum_ID = ?1");
     sqlite3_stmt* fetch = raw.prepare(kFetch);
-    // Below the keys the record set's Delete benchmark takes.
-    std::int64_t key = state.range(0) / 5;
+    // Below the keys the record set's Delete benchmark takes; each repetition goes on where
+    // the last one stopped, so every DELETE removes a row.
+    static std::map<std::int64_t, std::int64_t> nextKey;
+    std::int64_t& key = nextKey.try_emplace(state.range(0), state.range(0) / 5).first->second;
     for (auto _ : state) {
         sqlite3_bind_int64(remove, 1, key++);
         raw.write(remove);
+        if (sqlite3_changes(raw.db_) != 1) {
+            state.SkipWithError("the row was not there");
+            break;
+        }
         benchmark::DoNotOptimize(fetchRow(fetch, key));
     }
 }
@@ -151,7 +160,12 @@ template <int collation> void scan(benchmark::State& state, const char* term) {
         "SELECT Alblum_ID FROM Alblums WHERE Artist = ?1 ORDER BY Alblum_ID LIMIT 1",
         "SELECT Alblum_ID FROM Alblums WHERE Artist = ?1 COLLATE NOCASE ORDER BY Alblum_ID "
         "LIMIT 1",
+        "SELECT Alblum_ID FROM Alblums WHERE Artist = ?1 COLLATE CW_GENERAL ORDER BY "
+        "Alblum_ID LIMIT 1",
     };
+    if (collation == 2) {
+        registerGeneralCollation(raw.db_);
+    }
     sqlite3_stmt* find = raw.prepare(kSql[collation]);
     for (auto _ : state) {
         sqlite3_bind_text(find, 1, term, -1, SQLITE_STATIC);
@@ -166,6 +180,12 @@ void Floor_ScanBinary(benchmark::State& state) {
 
 void Floor_ScanNocase(benchmark::State& state) {
     scan<1>(state, "Nobody");
+}
+
+// The general order on one plain scan, beside NOCASE: what folding itself costs.
+void Scan_General(benchmark::State& state) {
+    scan<2>(state, "Nobody");
+    state.SetLabel("floor=Floor_ScanNocase");
 }
 
 // The record set's hit term: the middle record's artist in upper case.
@@ -203,6 +223,7 @@ BENCHMARK(Floor_InsertRow)->Apply(writeSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Floor_DeleteRow)->Apply(writeSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Floor_ScanBinary)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(Floor_ScanNocase)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(Scan_General)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(Floor_FindHitNocase)->Apply(sizes)->Unit(benchmark::kMillisecond);
 
 } // namespace cw::bench

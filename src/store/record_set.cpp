@@ -1,6 +1,7 @@
 #include "record_set.h"
 
 #include "keyset_loader.h"
+#include "parallel_find.h"
 #include "record_sql.h"
 #include "record_values.h"
 #include "sqlite_database.h"
@@ -231,8 +232,11 @@ struct RecordSet::Impl {
         if (!find[size_t(field)]) {
             find[size_t(field)] = prepare(findFirstSql(field));
         }
-        sqlite3_stmt* s = find[size_t(field)].get();
         const QByteArray utf8 = term.toUtf8();
+        if (const auto key = findFirstKeyInParallel(db, field, utf8, keys)) {
+            return *key;
+        }
+        sqlite3_stmt* s = find[size_t(field)].get();
         InUse use(s);
         sqlite3_bind_text64(s, 1, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
                             SQLITE_UTF8);

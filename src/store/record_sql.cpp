@@ -61,6 +61,12 @@ QByteArray findFirstSql(int field) {
            " = ?1 COLLATE " + kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1";
 }
 
+QByteArray findFirstInRangeSql(int field) {
+    return "SELECT Alblum_ID FROM Alblums WHERE Alblum_ID BETWEEN ?2 AND ?3 AND " +
+           QByteArray(kFields[size_t(field)].name) + " = ?1 COLLATE " + kGeneralCollation +
+           " ORDER BY Alblum_ID LIMIT 1";
+}
+
 int refusedField(const QString& message, std::uint32_t mask) {
     const qsizetype colon = message.indexOf(QLatin1Char(':'));
     const QString expr = colon >= 0 ? message.mid(colon + 1) : message;

@@ -18,6 +18,8 @@ QByteArray insertSql(std::uint32_t mask);
 QByteArray updateSql(std::uint32_t mask);
 // The first key in stored order whose field equals ?1 under the general text order.
 QByteArray findFirstSql(int field);
+// The same within the keys ?2 to ?3.
+QByteArray findFirstInRangeSql(int field);
 
 inline constexpr int kKeyParameter = 10;
 
