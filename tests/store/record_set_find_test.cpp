@@ -5,6 +5,7 @@
 #include "store/record_set.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace cw::test {
@@ -184,6 +185,37 @@ TEST_F(RecordSetFindLarge, FirstMatchInStoredOrderAcrossRanges) {
         for (const std::int64_t key : keys) {
             setArtist(key, "Filler");
         }
+    }
+}
+
+// The keyset of a table this size is read in key ranges side by side; gaps at the ranges'
+// edges must neither lose nor double a key.
+TEST_F(RecordSetFindLarge, KeysetHasEveryKeyOnceInOrder) {
+    const std::vector<std::int64_t> gone = {1, 62500, 62501, 125000, 125001, 187501, 250000};
+    for (const std::int64_t key : gone) {
+        execSql(path_,
+                QByteArray("DELETE FROM Alblums WHERE Alblum_ID = " + QByteArray::number(key))
+                    .constData());
+    }
+    Database db = openCatalogue(path_);
+    RecordSet rs(db);
+    EXPECT_EQ(rs.RecordCount(), kRecords - std::int64_t(gone.size()));
+    EXPECT_EQ(rs.currentKey(), 2);
+    for (const std::int64_t key : {2, 62499, 62502, 124999, 125002, 187500, 187502, 249998}) {
+        const auto below =
+            std::count_if(gone.begin(), gone.end(), [key](std::int64_t g) { return g < key; });
+        ASSERT_TRUE(rs.moveToKey(key)) << key;
+        EXPECT_EQ(rs.AbsolutePosition(), key - 1 - below) << key;
+        rs.MoveNext();
+        const std::int64_t next = rs.currentKey();
+        rs.MovePrevious();
+        EXPECT_EQ(rs.currentKey(), key);
+        EXPECT_GT(next, key);
+    }
+    rs.MoveLast();
+    EXPECT_EQ(rs.currentKey(), 249999);
+    for (const std::int64_t key : gone) {
+        EXPECT_FALSE(rs.moveToKey(key)) << key;
     }
 }
 
