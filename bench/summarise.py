@@ -33,6 +33,7 @@ def key(name):
 def main(paths):
     medians = {}
     order = []
+    rank = {}
     labels = {}
     counters = {}
     for path in paths:
@@ -47,6 +48,9 @@ def main(paths):
                 continue
             if k not in medians:
                 order.append(k)
+                # Registration order, whatever order the repetitions ran in.
+                rank[k] = (path, run.get("family_index", 0),
+                           run.get("per_family_instance_index", 0))
             medians[k] = seconds(run)
             label = run.get("label", "")
             match = re.search(r"floor=(\S+)", label)
@@ -64,7 +68,7 @@ def main(paths):
                 counters[k] = extra
     print("| Benchmark | Albums | Median | Floor | Floor median | Ratio | Counters |")
     print("|---|---:|---:|---|---:|---:|---|")
-    for k in order:
+    for k in sorted(order, key=lambda k: rank[k]):
         name, arg = k
         floor = labels.get(k)
         floor_median = medians.get((floor, arg)) if floor else None
