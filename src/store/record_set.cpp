@@ -1,6 +1,8 @@
 #include "record_set.h"
 
-#include "general_collation.h"
+#include "keyset_loader.h"
+#include "parallel_find.h"
+#include "record_sql.h"
 #include "record_values.h"
 #include "sqlite_database.h"
 
@@ -50,43 +52,6 @@ private:
     sqlite3_stmt* stmt_;
 };
 
-QByteArray columnList(std::uint32_t mask) {
-    QByteArray out;
-    for (int f = 0; f < FieldCount; ++f) {
-        if (mask & (1u << f)) {
-            if (!out.isEmpty()) {
-                out += ", ";
-            }
-            out += kFields[size_t(f)].name;
-        }
-    }
-    return out;
-}
-
-// Which of the fields being written a CHECK failure is about: SQLite names the failed
-// expression, which names its column.
-int refusedField(const QString& message, std::uint32_t mask) {
-    const int colon = int(message.indexOf(QLatin1Char(':')));
-    const QString expr = colon >= 0 ? message.mid(colon + 1) : message;
-    for (int f = 1; f < FieldCount; ++f) {
-        if (!(mask & (1u << f))) {
-            continue;
-        }
-        const QString name = QString::fromLatin1(kFields[size_t(f)].name);
-        for (qsizetype at = expr.indexOf(name); at >= 0; at = expr.indexOf(name, at + 1)) {
-            const qsizetype after = at + name.size();
-            const bool startOk =
-                at == 0 || !(expr[at - 1].isLetterOrNumber() || expr[at - 1] == QLatin1Char('_'));
-            const bool endOk = after >= expr.size() ||
-                               !(expr[after].isLetterOrNumber() || expr[after] == QLatin1Char('_'));
-            if (startOk && endOk) {
-                return f;
-            }
-        }
-    }
-    return -1;
-}
-
 constexpr std::uint32_t kInsertFlag = 1u << 31;
 constexpr std::size_t kMaxWriteStatements = 64;
 
@@ -127,19 +92,6 @@ struct RecordSet::Impl {
     [[noreturn]] void noCurrent() const {
         throw DbError(ErrNoCurrentRecord,
                       QStringLiteral("No current record in \"%1\".").arg(db.path()));
-    }
-
-    void loadKeys() {
-        Prepared all = prepare("SELECT Alblum_ID FROM Alblums ORDER BY Alblum_ID");
-        sqlite3_stmt* s = all.get();
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            keys.push_back(sqlite3_column_int64(s, 0));
-        }
-        if (rc != SQLITE_DONE) {
-            db.fail(rc, QStringLiteral("Cannot read"));
-        }
-        keys.shrink_to_fit();
     }
 
     // False when no row has the key (deleted meanwhile by another connection).
@@ -213,27 +165,7 @@ struct RecordSet::Impl {
         if (writes.size() >= kMaxWriteStatements) {
             writes.clear();
         }
-        QByteArray sql;
-        if (insert && mask == 0) {
-            sql = "INSERT INTO Alblums DEFAULT VALUES";
-        } else if (insert) {
-            sql = "INSERT INTO Alblums (" + columnList(mask) + ") VALUES (";
-            for (int f = 1, n = 0; f < FieldCount; ++f) {
-                if (mask & (1u << f)) {
-                    sql += (n++ ? ", ?" : "?") + QByteArray::number(f);
-                }
-            }
-            sql += ")";
-        } else {
-            sql = "UPDATE Alblums SET ";
-            for (int f = 1, n = 0; f < FieldCount; ++f) {
-                if (mask & (1u << f)) {
-                    sql += (n++ ? ", " : "") + QByteArray(kFields[size_t(f)].name) + " = ?" +
-                           QByteArray::number(f);
-                }
-            }
-            sql += " WHERE Alblum_ID = ?" + QByteArray::number(FieldCount);
-        }
+        const QByteArray sql = insert ? insertSql(mask) : updateSql(mask);
         return writes.emplace(id, prepare(sql)).first->second.get();
     }
 
@@ -264,7 +196,7 @@ struct RecordSet::Impl {
                 }
             }
             if (!newPending && setMask != 0) {
-                sqlite3_bind_int64(s, FieldCount, keys[size_t(pos)]);
+                sqlite3_bind_int64(s, kKeyParameter, keys[size_t(pos)]);
             }
             const int rc = sqlite3_step(s);
             if (rc != SQLITE_DONE) {
@@ -298,12 +230,13 @@ struct RecordSet::Impl {
 
     std::int64_t findFirstKey(int field, const QString& term) {
         if (!find[size_t(field)]) {
-            find[size_t(field)] = prepare(
-                "SELECT Alblum_ID FROM Alblums WHERE " + QByteArray(kFields[size_t(field)].name) +
-                " = ?1 COLLATE " + kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1");
+            find[size_t(field)] = prepare(findFirstSql(field));
+        }
+        const QByteArray utf8 = term.toUtf8();
+        if (const auto key = findFirstKeyInParallel(db, field, utf8, keys)) {
+            return *key;
         }
         sqlite3_stmt* s = find[size_t(field)].get();
-        const QByteArray utf8 = term.toUtf8();
         InUse use(s);
         sqlite3_bind_text64(s, 1, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
                             SQLITE_UTF8);
@@ -320,11 +253,9 @@ struct RecordSet::Impl {
 
 RecordSet::RecordSet(Database& db) {
     auto impl = std::make_unique<Impl>(db);
-    QByteArray select =
-        "SELECT " + columnList((1u << FieldCount) - 1) + " FROM Alblums WHERE Alblum_ID = ?1";
-    impl->fetch = impl->prepare(select);
+    impl->fetch = impl->prepare(selectRowSql());
     impl->remove = impl->prepare("DELETE FROM Alblums WHERE Alblum_ID = ?1");
-    impl->loadKeys();
+    impl->keys = loadKeyset(db);
     if (impl->keys.empty()) {
         impl->settleOutside(-1);
     } else {

@@ -94,6 +94,8 @@ public:
     // Makes the first record in stored order whose field equals term under the catalogue's
     // general text order current; sets NoMatch when there is none (nothing moves then, and a
     // pending edit stays). A term longer than a text field's declared size never matches.
+    // On a large table the scan runs in key ranges side by side on read-only connections of
+    // its own; where those cannot be opened it runs on this connection alone.
     void FindFirst(int field, const QString& term);
     bool NoMatch() const;
 

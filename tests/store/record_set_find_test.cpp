@@ -5,6 +5,7 @@
 #include "store/record_set.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace cw::test {
@@ -130,6 +131,114 @@ TEST_F(RecordSetFind, FromBeyondTheEndAndOnAnEmptyTable) {
         EXPECT_TRUE(rs.NoMatch());
         EXPECT_TRUE(rs.isBOF() && rs.isEOF());
     }
+}
+
+} // namespace
+} // namespace cw::test
+
+namespace cw::test {
+namespace {
+
+// Large enough that FindFirst scans key ranges side by side on connections of its own; the
+// answer must still be the first match in stored order, wherever the matches lie.
+class RecordSetFindLarge : public CatalogueFixture {
+public:
+    static constexpr int kRecords = 250'000;
+    void SetUp() override {
+        CatalogueFixture::SetUp();
+        execSql(path_, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                       "WHERE i < 250000) INSERT INTO Alblums (Artist) SELECT 'Filler ' || i "
+                       "FROM n");
+    }
+    void setArtist(std::int64_t key, const char* artist) {
+        const QByteArray sql = QByteArray("UPDATE Alblums SET Artist = '") + artist +
+                               "' WHERE Alblum_ID = " + QByteArray::number(key);
+        execSql(path_, sql.constData());
+    }
+};
+
+TEST_F(RecordSetFindLarge, FirstMatchInStoredOrderAcrossRanges) {
+    // Keys near the quarter marks, where the ranges meet, and at both ends.
+    const std::vector<std::vector<std::int64_t>> placements = {
+        {kRecords},
+        {1, kRecords},
+        {kRecords / 4, kRecords / 4 + 1},
+        {kRecords / 4 + 1, kRecords / 2 + 1, kRecords},
+        {kRecords / 2, 3 * kRecords / 4 + 1},
+        {3 * kRecords / 4 + 1},
+    };
+    for (const auto& keys : placements) {
+        for (const std::int64_t key : keys) {
+            setArtist(key, "Needle");
+        }
+        {
+            Database db = openCatalogue(path_);
+            RecordSet rs(db);
+            rs.FindFirst(FieldArtist, QStringLiteral("NEEDLE"));
+            EXPECT_FALSE(rs.NoMatch()) << "first at " << keys.front();
+            EXPECT_EQ(rs.currentKey(), keys.front());
+            EXPECT_EQ(rs.AbsolutePosition(), keys.front() - 1);
+            rs.FindFirst(FieldArtist, QStringLiteral("Haystack"));
+            EXPECT_TRUE(rs.NoMatch());
+            EXPECT_EQ(rs.currentKey(), keys.front());
+        }
+        for (const std::int64_t key : keys) {
+            setArtist(key, "Filler");
+        }
+    }
+}
+
+// The keyset of a table this size is read in key ranges side by side; gaps at the ranges'
+// edges must neither lose nor double a key.
+TEST_F(RecordSetFindLarge, KeysetHasEveryKeyOnceInOrder) {
+    const std::vector<std::int64_t> gone = {1, 62500, 62501, 125000, 125001, 187501, 250000};
+    for (const std::int64_t key : gone) {
+        execSql(path_,
+                QByteArray("DELETE FROM Alblums WHERE Alblum_ID = " + QByteArray::number(key))
+                    .constData());
+    }
+    Database db = openCatalogue(path_);
+    RecordSet rs(db);
+    EXPECT_EQ(rs.RecordCount(), kRecords - std::int64_t(gone.size()));
+    EXPECT_EQ(rs.currentKey(), 2);
+    for (const std::int64_t key : {2, 62499, 62502, 124999, 125002, 187500, 187502, 249998}) {
+        const auto below =
+            std::count_if(gone.begin(), gone.end(), [key](std::int64_t g) { return g < key; });
+        ASSERT_TRUE(rs.moveToKey(key)) << key;
+        EXPECT_EQ(rs.AbsolutePosition(), key - 1 - below) << key;
+        rs.MoveNext();
+        const std::int64_t next = rs.currentKey();
+        rs.MovePrevious();
+        EXPECT_EQ(rs.currentKey(), key);
+        EXPECT_GT(next, key);
+    }
+    rs.MoveLast();
+    EXPECT_EQ(rs.currentKey(), 249999);
+    for (const std::int64_t key : gone) {
+        EXPECT_FALSE(rs.moveToKey(key)) << key;
+    }
+}
+
+TEST_F(RecordSetFindLarge, FindsARecordStoredMeanwhileBeyondTheKeyset) {
+    Database db = openCatalogue(path_);
+    RecordSet rs(db);
+    execSql(path_, "INSERT INTO Alblums (Artist) VALUES ('Latecomer')");
+    rs.FindFirst(FieldArtist, QStringLiteral("latecomer"));
+    EXPECT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.currentKey(), kRecords + 1);
+    EXPECT_EQ(rs.RecordCount(), kRecords + 1);
+    EXPECT_EQ(rs.AbsolutePosition(), kRecords);
+}
+
+TEST_F(RecordSetFindLarge, SameAnswerWhileATransactionIsOpen) {
+    Database db = openCatalogue(path_);
+    RecordSet rs(db);
+    // Other connections cannot see what this one has not committed, so the search stays on it.
+    Transaction tx(db);
+    db.exec("UPDATE Alblums SET Artist = 'Uncommitted' WHERE Alblum_ID = 200000");
+    rs.FindFirst(FieldArtist, QStringLiteral("uncommitted"));
+    EXPECT_FALSE(rs.NoMatch());
+    EXPECT_EQ(rs.currentKey(), 200000);
 }
 
 } // namespace

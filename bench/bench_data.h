@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace cw::bench {
+
+// The sizes every store benchmark runs at.
+inline constexpr std::int64_t kSizes[] = {10'000, 100'000, 1'000'000};
+
+// The generated catalogue of count albums in the cache folder (CW_BENCH_DATA, else
+// bench-data beside the build's bin folder), made once and reused by later runs.
+QString cachedCatalogue(std::int64_t count);
+
+// A private copy of the cached catalogue for benchmarks that write, made on first use in this
+// run and removed at exit, so the cached file stays as generated.
+QString workingCopy(std::int64_t count);
+
+// Peak resident memory in bytes of this process so far (VmHWM).
+std::int64_t peakResidentBytes();
+
+} // namespace cw::bench

@@ -1,0 +1,93 @@
+// Peak memory of a fresh process that opens a catalogue and works through it with the record
+// set: the benchmark runs this program again with --cw-peak-memory, so nothing that other
+// benchmarks allocated counts.
+#include "bench_data.h"
+
+#include "store/catalogue_file.h"
+#include "store/record_set.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace cw::bench {
+
+// The child's part: prints "<baseline bytes> <peak bytes>".
+int runPeakMemoryProbe(std::int64_t count) {
+    const QString path = cachedCatalogue(count);
+    const std::int64_t baseline = peakResidentBytes();
+    Database db = openCatalogue(path);
+    RecordSet rs(db);
+    rs.MoveLast();
+    rs.MoveFirst();
+    for (int i = 0; i < 10'000 && !rs.isEOF(); ++i) {
+        rs.MoveNext();
+    }
+    rs.FindFirst(FieldArtist, QStringLiteral("Nobody"));
+    rs.FindFirst(FieldArtist, QStringLiteral("BJÖRK"));
+    std::printf("%lld %lld\n", static_cast<long long>(baseline),
+                static_cast<long long>(peakResidentBytes()));
+    return 0;
+}
+
+namespace {
+
+bool probe(std::int64_t count, long long& baseline, long long& peak) {
+    int out[2];
+    if (pipe(out) != 0) {
+        return false;
+    }
+    const std::string arg = std::to_string(count);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl("/proc/self/exe", "bench_record_set", "--cw-peak-memory", arg.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[128] = {};
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof buffer) - 1) {
+        const ssize_t n = read(out[0], buffer + got, sizeof buffer - 1 - size_t(got));
+        if (n <= 0) {
+            break;
+        }
+        got += n;
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(buffer, "%lld %lld", &baseline, &peak) == 2;
+}
+
+void PeakMemory(benchmark::State& state) {
+    cachedCatalogue(state.range(0));
+    long long baseline = 0;
+    long long peak = 0;
+    for (auto _ : state) {
+        if (!probe(state.range(0), baseline, peak)) {
+            state.SkipWithError("the memory probe failed");
+            return;
+        }
+    }
+    state.counters["baseline_MiB"] = double(baseline) / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = double(peak) / (1024.0 * 1024.0);
+}
+
+} // namespace
+
+BENCHMARK(PeakMemory)
+    ->Arg(kSizes[0])
+    ->Arg(kSizes[1])
+    ->Arg(kSizes[2])
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace cw::bench

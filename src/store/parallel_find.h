@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace cw {
+
+class Database;
+
+// A FindFirst over a large table, done side by side: the keyset is cut into consecutive key
+// ranges, the first scanned on db and each other on a read-only connection of its own, and
+// the match in the lowest range wins (ranges above a match are stopped). The answer is the
+// same as one scan's: the first key in stored order whose field equals term (UTF-8), or -1.
+//
+// std::nullopt when it is not worth it or not possible (a small table, one processor, a
+// transaction open on db, a file another connection holds exclusively, any failure); the
+// caller then scans on its own connection, which also reports any error properly.
+std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, const QByteArray& term,
+                                                   const std::vector<std::int64_t>& keys);
+
+} // namespace cw
