@@ -5,6 +5,7 @@
 #include "sqlite_database.h"
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <sqlite3.h>
 
@@ -26,13 +27,10 @@ struct Range {
     int rc = SQLITE_OK;
 };
 
-} // namespace
-
-std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, const QByteArray& term,
-                                                   const std::vector<std::int64_t>& keys) {
-    if (keys.size() < kMinKeys) {
-        return std::nullopt;
-    }
+// cut(i, count) is the first key of range i of count (i from 1).
+std::optional<std::int64_t>
+findInRanges(Database& db, int field, const QByteArray& term,
+             const std::function<std::int64_t(unsigned, unsigned)>& cut) {
     const SideReaders readers(db, kMaxRanges);
     const unsigned count = readers.size();
     if (count < 2) {
@@ -42,10 +40,9 @@ std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, cons
     std::vector<Range> ranges(count);
     for (unsigned i = 0; i < count; ++i) {
         // The outer ranges are open-ended, so a record stored meanwhile is not missed.
-        const std::int64_t low =
-            i == 0 ? std::numeric_limits<std::int64_t>::min() : keys[i * keys.size() / count];
-        const std::int64_t high = i + 1 == count ? std::numeric_limits<std::int64_t>::max()
-                                                 : keys[(i + 1) * keys.size() / count] - 1;
+        const std::int64_t low = i == 0 ? std::numeric_limits<std::int64_t>::min() : cut(i, count);
+        const std::int64_t high =
+            i + 1 == count ? std::numeric_limits<std::int64_t>::max() : cut(i + 1, count) - 1;
         sqlite3_stmt*& stmt = ranges[i].stmt;
         if (sqlite3_prepare_v2(readers.connection(i), sql.constData(), int(sql.size()), &stmt,
                                nullptr) != SQLITE_OK) {
@@ -86,6 +83,30 @@ std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, cons
         }
     }
     return -1;
+}
+
+} // namespace
+
+std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, const QByteArray& term,
+                                                   const std::vector<std::int64_t>& keys) {
+    if (keys.size() < kMinKeys) {
+        return std::nullopt;
+    }
+    return findInRanges(db, field, term, [&keys](unsigned i, unsigned count) {
+        return keys[i * keys.size() / count];
+    });
+}
+
+std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, const QByteArray& term,
+                                                   std::int64_t lowestKey,
+                                                   std::int64_t highestKey) {
+    if (highestKey < lowestKey || std::uint64_t(highestKey - lowestKey) + 1 < kMinKeys) {
+        return std::nullopt;
+    }
+    const std::int64_t span = highestKey - lowestKey + 1;
+    return findInRanges(db, field, term, [lowestKey, span](unsigned i, unsigned count) {
+        return lowestKey + span / count * i;
+    });
 }
 
 } // namespace cw

@@ -20,4 +20,9 @@ class Database;
 std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, const QByteArray& term,
                                                    const std::vector<std::int64_t>& keys);
 
+// The same for a caller with no keyset: the ranges are cut evenly between the lowest and the
+// highest key, which suits a catalogue whose keys were handed out one after another.
+std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, const QByteArray& term,
+                                                   std::int64_t lowestKey, std::int64_t highestKey);
+
 } // namespace cw

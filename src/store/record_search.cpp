@@ -1,25 +1,34 @@
 #include "record_search.h"
 
 #include "catalogue_schema.h"
+#include "parallel_find.h"
+#include "record_sql.h"
 #include "record_values.h"
 #include "sqlite_database.h"
 
-#include <QByteArray>
-
 namespace cw {
 
-std::optional<std::int64_t> findFirstKey(const Database& db, int field, const QString& term) {
+std::optional<std::int64_t> findFirstKey(Database& db, int field, const QString& term) {
     if (field <= FieldAlblumId || field >= FieldCount) {
         return std::nullopt;
     }
     const FieldDef& def = kFields.at(size_t(field));
+    // Simple case folding maps one code point to one, so a longer term cannot be equal.
     if (def.type == FieldType::Text && codePointCount(term) > def.size) {
         return std::nullopt;
     }
-    // The column name comes from the schema's own table, never from the user.
-    const QByteArray sql = QByteArray("SELECT Alblum_ID FROM Alblums WHERE ") + def.name +
-                           " = ?1 COLLATE CW_GENERAL ORDER BY Alblum_ID LIMIT 1";
-    Statement find = db.prepare(sql.constData());
+    const QByteArray utf8 = term.toUtf8();
+    Statement bounds = db.prepare("SELECT min(Alblum_ID), max(Alblum_ID) FROM Alblums");
+    if (bounds.step() && !bounds.isNull(0)) {
+        const auto key =
+            findFirstKeyInParallel(db, field, utf8, bounds.columnInt64(0), bounds.columnInt64(1));
+        bounds.reset();
+        if (key) {
+            return *key < 0 ? std::nullopt : std::optional<std::int64_t>(*key);
+        }
+    }
+    bounds.reset();
+    Statement find = db.prepare(findFirstSql(field).constData());
     find.bind(1, term);
     if (!find.step()) {
         return std::nullopt;

@@ -67,15 +67,19 @@ TEST(CrashDuringWritesTest, KillNineAtRandomMomentsLosesNoStoredRecord) {
         writer.setProcessChannelMode(QProcess::SeparateChannels);
         writer.start(QStringLiteral(CW_CRASH_WRITER), {path, QString::number(seed + round)});
         ASSERT_TRUE(writer.waitForStarted(10000));
-        // Wait for the first report, then a random moment more.
-        ASSERT_TRUE(writer.waitForReadyRead(10000)) << writer.readAllStandardError().toStdString();
-        QThread::usleep(rng.bounded(80000u));
+        // Wait until the writer has stored a record, then a random moment more.
+        QByteArray output;
+        while (!output.contains("stored ") && writer.waitForReadyRead(10000)) {
+            output += writer.readAllStandardOutput();
+        }
+        ASSERT_TRUE(output.contains("stored ")) << writer.readAllStandardError().toStdString();
+        QThread::usleep(rng.bounded(60000u));
         ::kill(pid_t(writer.processId()), SIGKILL);
         ASSERT_TRUE(writer.waitForFinished(10000));
         ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit)
             << writer.readAllStandardError().toStdString();
         ++kills;
-        parse(writer.readAllStandardOutput(), reported);
+        parse(output + writer.readAllStandardOutput(), reported);
 
         Database db = openCatalogue(path);
         Statement check = db.prepare("PRAGMA integrity_check");
@@ -111,8 +115,7 @@ TEST(CrashDuringWritesTest, KillNineAtRandomMomentsLosesNoStoredRecord) {
         reported.intendedNew.reset();
     }
     EXPECT_GE(kills, 50);
-    // The writer got records stored between the kills, so the kills met writes under way.
-    EXPECT_GE(reported.stored.size(), 20);
+    EXPECT_GE(reported.stored.size(), 60);
 }
 
 } // namespace
