@@ -41,8 +41,13 @@ void LimitedTextEdit::keyPressEvent(QKeyEvent* event) {
     if (isNewline) {
         typed = QStringLiteral("\n");
     }
-    const bool inserts = !typed.isEmpty() && (typed.front().isPrint() || isNewline) &&
-                         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    // What Qt's text edit inserts: any text that is not a control character (a character
+    // outside the basic plane, a joiner or a private-use one too), unless Ctrl is held.
+    const char32_t first = typed.isEmpty() ? 0 : typed.toUcs4().front();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool inserts =
+        !typed.isEmpty() && (isNewline || QChar::category(first) != QChar::Other_Control) &&
+        mods != Qt::ControlModifier && mods != (Qt::ControlModifier | Qt::ShiftModifier);
     if (inserts && characterCount(typed) > roomFor()) {
         event->accept();
         QApplication::beep();

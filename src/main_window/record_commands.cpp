@@ -9,6 +9,11 @@ namespace {
 const QString kAtFirst = QStringLiteral("You are at the first record.");
 const QString kAtLast = QStringLiteral("You are at the last record.");
 
+// A new record is pending and something has been typed into it.
+bool newRecordWithInput(RecordBinding& binding) {
+    return binding.Recordset().isNewPending() && binding.hasInput();
+}
+
 } // namespace
 
 void frmDataEnt::runMove(bool refuse, const QString& message, void (RecordBinding::*move)()) {
@@ -21,32 +26,36 @@ void frmDataEnt::runMove(bool refuse, const QString& message, void (RecordBindin
 }
 
 // First and Last refuse only on an empty record set; past either end they move. A pending
-// new record is never blocked by the flags: leaving it is what stores it.
+// new record that holds input is never blocked by the flags: leaving it is what stores it. An
+// untouched one would only be dropped, so the flags decide as if it were not there, and a
+// refused move leaves it pending.
 void frmDataEnt::mnuFirstRecord_Click() {
     guarded([this] {
         RecordSet& rs = Data1_->Recordset();
-        runMove(rs.RecordCount() == 0 && !rs.isNewPending(), kAtFirst, &RecordBinding::MoveFirst);
+        runMove(rs.RecordCount() == 0 && !newRecordWithInput(*Data1_), kAtFirst,
+                &RecordBinding::MoveFirst);
     });
 }
 
 void frmDataEnt::mnuLastRecord_Click() {
     guarded([this] {
         RecordSet& rs = Data1_->Recordset();
-        runMove(rs.RecordCount() == 0 && !rs.isNewPending(), kAtLast, &RecordBinding::MoveLast);
+        runMove(rs.RecordCount() == 0 && !newRecordWithInput(*Data1_), kAtLast,
+                &RecordBinding::MoveLast);
     });
 }
 
 void frmDataEnt::mnuNextRecord_Click() {
     guarded([this] {
         RecordSet& rs = Data1_->Recordset();
-        runMove(rs.isEOF() && !rs.isNewPending(), kAtLast, &RecordBinding::MoveNext);
+        runMove(rs.isEOF() && !newRecordWithInput(*Data1_), kAtLast, &RecordBinding::MoveNext);
     });
 }
 
 void frmDataEnt::mnuPrevRecord_Click() {
     guarded([this] {
         RecordSet& rs = Data1_->Recordset();
-        runMove(rs.isBOF() && !rs.isNewPending(), kAtFirst, &RecordBinding::MovePrevious);
+        runMove(rs.isBOF() && !newRecordWithInput(*Data1_), kAtFirst, &RecordBinding::MovePrevious);
     });
 }
 

@@ -102,8 +102,12 @@ bool RecordBinding::hasPendingEdit() const {
     if (!rs_) {
         return false;
     }
-    if (rs_->isNewPending()) {
-        return true;
+    return rs_->isNewPending() || hasInput();
+}
+
+bool RecordBinding::hasInput() const {
+    if (!rs_) {
+        return false;
     }
     for (const Bound& b : bound_) {
         if (b.control && controlText(b.control) != b.shown) {
@@ -177,7 +181,15 @@ template <class Move> void RecordBinding::move(int action, Move&& how) {
         // Stored by writeBack, or dropped; either way the new record is no longer pending.
         rs.CancelUpdate();
     }
-    how(rs);
+    try {
+        how(rs);
+    } catch (...) {
+        // The write-back is done (or an untouched new record dropped): show the record set as
+        // it stands, so no control stays editable with no record behind it.
+        show();
+        emit Reposition();
+        throw;
+    }
     show();
     emit Reposition();
 }

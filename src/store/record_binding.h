@@ -82,6 +82,8 @@ public:
 
     // A control differs from what the binding showed, or a new record is pending.
     bool hasPendingEdit() const;
+    // A control differs from what the binding showed: leaving the record would store it.
+    bool hasInput() const;
 
 signals:
     void Error(int number, const QString& description, int* response);

@@ -101,9 +101,11 @@ bool isSameKey(const QVariant& value, qint64 key) {
 }
 
 qsizetype codePointCount(const QString& text) {
+    // A low surrogate is the second half of a character only after a high one; unpaired,
+    // it is stored as a character of its own (UTF-8 has no halves).
     qsizetype count = 0;
-    for (const QChar c : text) {
-        if (!c.isLowSurrogate()) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())) {
             ++count;
         }
     }

@@ -1,3 +1,4 @@
+#include "app/character_limit.h"
 #include "app/limited_text_edit.h"
 #include "app/recording_window_services.h"
 #include "main_window/frm_data_ent.h"
@@ -126,6 +127,31 @@ TEST_F(MainWindowLayoutTest, BoxesRefuseTypingAndPastingBeyondTheirLimit) {
     window.lineField(7)->setFocus();
     QTest::keyClicks(window.lineField(7), QString(50, QLatin1Char('1')));
     EXPECT_EQ(window.lineField(7)->text().size(), 50);
+}
+
+// A key can carry a character outside the basic plane, a joiner or a private-use character;
+// each counts against the limit like a letter does.
+TEST_F(MainWindowLayoutTest, EveryKindOfTypedCharacterStopsAtTheLimit) {
+    const QString kinds[] = {QString::fromUtf8("\xF0\x9F\x8E\xB8"), QString(QChar(0x200D)),
+                             QString(QChar(0xE000)), QStringLiteral("y")};
+    for (const int field : {1, 6, 9}) {
+        QWidget* box = window.txtFields(field);
+        const int limit = characterLimitOf(box);
+        const auto text = [&] {
+            if (auto* line = qobject_cast<QLineEdit*>(box)) {
+                return line->text();
+            }
+            return qobject_cast<LimitedTextEdit*>(box)->text();
+        };
+        box->setFocus();
+        QTest::keyClicks(box, QString(limit, QLatin1Char('x')));
+        ASSERT_EQ(characterCount(text()), limit) << field;
+        for (const QString& k : kinds) {
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, k, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, k, Qt::AltModifier);
+        }
+        EXPECT_EQ(text(), QString(limit, QLatin1Char('x'))) << field;
+    }
 }
 
 TEST_F(MainWindowLayoutTest, NotesWrapsWithoutScrollBarsAndTakesLineBreaks) {

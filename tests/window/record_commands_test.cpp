@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 using namespace cw;
@@ -166,6 +167,59 @@ TEST_F(RecordCommandsTest, NewRecordOnAnEmptyCatalogueIsStoredByTheNextMove) {
     key(Qt::Key_F5);
     EXPECT_EQ(text(1), "First album");
     EXPECT_EQ(caption(), "Record: 1");
+}
+
+// An untouched new record would only be dropped by leaving it, so where the flags refuse the
+// move the command refuses it as usual and the new record stays ready for input; once
+// something is typed, the same key stores it.
+TEST_F(RecordCommandsTest, UntouchedNewRecordWhereTheFlagsRefuseStaysPending) {
+    struct Case {
+        const char* what;
+        QStringList rows;
+        std::vector<int> before; // keys pressed before Ctrl+N
+        int key;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty, First", {}, {}, Qt::Key_F5, "You are at the first record."},
+        {"empty, Last", {}, {}, Qt::Key_F6, "You are at the last record."},
+        {"empty, Next", {}, {}, Qt::Key_F2, "You are at the last record."},
+        {"empty, Previous", {}, {}, Qt::Key_F3, "You are at the first record."},
+        {"past the end, Next",
+         kThree,
+         {Qt::Key_F6, Qt::Key_F2},
+         Qt::Key_F2,
+         "You are at the last record."},
+        {"before the start, Previous",
+         kThree,
+         {Qt::Key_F3},
+         Qt::Key_F3,
+         "You are at the first record."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.reset();
+        QFile::remove(path);
+        makeCatalogue(c.rows);
+        startWindow();
+        for (int k : c.before) {
+            key(k);
+        }
+        key(Qt::Key_N, Qt::ControlModifier);
+        services.clearLog();
+        key(c.key);
+        ASSERT_EQ(services.boxes().size(), 1);
+        EXPECT_EQ(services.boxes()[0].prompt, c.message);
+        EXPECT_EQ(services.beeps(), 1);
+        EXPECT_EQ(caption(), "Record: 0");
+        EXPECT_FALSE(field(1)->isReadOnly());
+        // What is typed now is not lost: the same key stores it.
+        services.clearLog();
+        type(field(1), "Typed after");
+        key(c.key);
+        EXPECT_TRUE(services.boxes().isEmpty());
+        EXPECT_EQ(stored("SELECT count(*) FROM Alblums WHERE Artist = 'Typed after'"), "1");
+    }
 }
 
 TEST_F(RecordCommandsTest, DeleteAnsweredNoChangesNothing) {
