@@ -18,7 +18,9 @@ std::optional<std::int64_t> findFirstKey(Database& db, int field, const QString&
         return std::nullopt;
     }
     const QByteArray utf8 = term.toUtf8();
-    Statement bounds = db.prepare("SELECT min(Alblum_ID), max(Alblum_ID) FROM Alblums");
+    // Each bound on its own: min() and max() together in one SELECT scan the whole table.
+    Statement bounds = db.prepare("SELECT (SELECT min(Alblum_ID) FROM Alblums), "
+                                  "(SELECT max(Alblum_ID) FROM Alblums)");
     if (bounds.step() && !bounds.isNull(0)) {
         const auto key =
             findFirstKeyInParallel(db, field, utf8, bounds.columnInt64(0), bounds.columnInt64(1));
