@@ -81,10 +81,11 @@ template <Move move> void Window_Move(benchmark::State& state) {
 void Window_WriteBack(benchmark::State& state) {
     OpenWindow open(workingCopy(state.range(0)));
     frmDataEnt& w = *open.window;
-    long i = 0;
+    // Never the text a record already holds, so every move really writes.
+    static long edits = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        w.lineField(2)->setText(QStringLiteral("Edited %1").arg(++i));
+        w.lineField(2)->setText(QStringLiteral("Edited %1").arg(++edits));
         state.ResumeTiming();
         w.mnuNextRecord_Click();
     }
