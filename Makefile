@@ -29,4 +29,4 @@ bench: setup
 	./bench/run-all.sh build-release
 
 clean:
-	rm -rf build build-asan build-release
+	rm -rf build build-asan build-release build-fuzz
