@@ -1,8 +1,10 @@
 #include "main_window/reports/report_definition.h"
 #include "support/test_support.h"
 
+#include "qt_printers.h"
 #include <QDir>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace cw {
@@ -28,6 +30,8 @@ QString render(const TemplateText& t) {
             return QStringLiteral("G");
         case Placeholder::Count:
             return QStringLiteral("7");
+        case Placeholder::Albums:
+            return QStringLiteral("7 albums");
         }
         return QString();
     });
@@ -40,7 +44,7 @@ TEST(ReportDefinition, ReadsEveryKey) {
                             "  title :  Albums by Artist  \n"
                             "sort: artist ,Title\n"
                             "group: ARTIST\n"
-                            "group-header: Artist: {group}\n"
+                            "group-header: Artist: {group} | {albums}\n"
                             "group-footer: {count} by {group}\n"
                             "column: Title | Title | 55\n"
                             "column: YearRecorded | Year | 12 | RIGHT\n"
@@ -57,6 +61,7 @@ TEST(ReportDefinition, ReadsEveryKey) {
     ASSERT_TRUE(d.groupField);
     EXPECT_EQ(*d.groupField, FieldArtist);
     EXPECT_EQ(render(d.groupHeader), QStringLiteral("Artist: G"));
+    EXPECT_EQ(render(d.groupHeaderRight), QStringLiteral("7 albums"));
     EXPECT_EQ(render(d.groupFooter), QStringLiteral("7 by G"));
     ASSERT_EQ(d.columns.size(), 3u);
     EXPECT_EQ(d.columns[1].field, FieldYearRecorded);
@@ -73,10 +78,14 @@ TEST(ReportDefinition, ReadsEveryKey) {
 }
 
 TEST(ReportDefinition, FillsDefaultsForOptionalKeys) {
-    const ParsedDefinition parsed = parseReportDefinition(kMinimal);
+    const ParsedDefinition parsed =
+        parseReportDefinition("format: 1\ntitle: Albums\nsort: Artist\ngroup: Artist\n"
+                              "column: Title | Title | 50\n");
     ASSERT_TRUE(parsed.definition) << parsed.problem.describe().toStdString();
     const ReportDefinition& d = *parsed.definition;
-    EXPECT_FALSE(d.groupField);
+    EXPECT_EQ(render(d.groupHeader), QStringLiteral("G"));
+    EXPECT_EQ(render(d.groupHeaderRight), QStringLiteral("7 albums"));
+    EXPECT_TRUE(d.groupFooter.isEmpty());
     EXPECT_EQ(render(d.pageHeaderLeft), QStringLiteral("T"));
     EXPECT_EQ(render(d.pageHeaderRight), QStringLiteral("D"));
     EXPECT_EQ(render(d.pageFooter), QStringLiteral("Page 3 of 9"));
@@ -147,6 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "a \"}\" without its \"{\""},
         BadCase{"PageHeaderThreeParts", kMinimal + "page-header: a | b | c\n", 5,
                 "a page header is"},
+        BadCase{"GroupHeaderThreeParts",
+                "format: 1\ntitle: t\nsort: Artist\ngroup: Artist\ngroup-header: a | b | c\n", 5,
+                "a group header is"},
+        BadCase{"AlbumsInPageFooter", kMinimal + "page-footer: {albums}\n", 5,
+                "{albums} cannot be used in \"page-footer\""},
         BadCase{"GroupNotFirstSortField", kMinimal + "group: Artist\n", 5,
                 "the group field must be the first sort field"},
         BadCase{"GroupFooterWithoutGroup", kMinimal + "group-footer: {count}\n", 5,

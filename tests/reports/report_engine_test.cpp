@@ -3,7 +3,9 @@
 #include "store/db_error.h"
 #include "support/test_support.h"
 
+#include "qt_printers.h"
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace cw {
@@ -53,7 +55,8 @@ QStringList outline(ReportLayout& layout) {
     for (const ReportLine& line : test::allLines(layout)) {
         switch (line.kind) {
         case Kind::GroupHeader:
-            out << QStringLiteral("== ") + line.text + (line.continued ? " (cont)" : "");
+            out << QStringLiteral("== ") + line.text + (line.continued ? " (cont)" : "") +
+                       (line.rightText.isEmpty() ? QString() : " | " + line.rightText);
             break;
         case Kind::Row:
             out << line.cells.value(label);
@@ -80,29 +83,23 @@ TEST_F(ReportEngine, ArtistReportGroupsAcrossCaseAndCounts) {
     // as for "ABBA"; titles run case-insensitively, equal ones in the order they were stored;
     // an accented initial sorts with its letter.
     const QStringList expected{
-        "== (blank)",
+        "== (blank) | 2 albums",
         "L11",
         "L7",
-        "-- Albums by this artist: 2",
-        "== abba",
+        "== abba | 3 albums",
         "L2",
         "L3",
         "L1",
-        "-- Albums by this artist: 3",
-        "== BJÖRK",
+        "== BJÖRK | 2 albums",
         "L5",
         "L4",
-        "-- Albums by this artist: 2",
-        "== Cher",
+        "== Cher | 2 albums",
         "L6",
         "L10",
-        "-- Albums by this artist: 2",
-        "== Émilie Simon",
+        "== Émilie Simon | 1 album",
         "L9",
-        "-- Albums by this artist: 1",
-        "== Zappa",
+        "== Zappa | 1 album",
         "L8",
-        "-- Albums by this artist: 1",
         "## Albums in all: 11",
     };
     EXPECT_EQ(outline(*layout), expected);
@@ -118,7 +115,7 @@ TEST_F(ReportEngine, ArtistReportShowsItsColumnsTitleDateAndPageNumbers) {
     EXPECT_EQ(page.columnHeaders,
               (QStringList{"Title", "Label", "Media Type", "Music Type", "Year", "Value"}));
     // The first row of group "abba": "arrival", stored second.
-    const ReportLine& row = page.lines.at(5);
+    const ReportLine& row = page.lines.at(4);
     ASSERT_EQ(row.kind, Kind::Row);
     EXPECT_EQ(row.cells, (QStringList{"arrival", "L2", "Cassette", "Soft Rock", "1976", ""}));
 }
@@ -171,7 +168,12 @@ std::vector<Album> threeLargeGroups() {
 
 TEST_F(ReportEngine, PagesBreakInsideGroupsAndEveryRowAppearsOnceInOrder) {
     test::makeCatalogue(path_, threeLargeGroups());
-    auto layout = test::layOut(test::shippedArtistReport(), path_);
+    auto layout = test::layOut(QByteArray("format: 1\ntitle: Groups\nsort: Artist, Title\n"
+                                          "group: Artist\n"
+                                          "group-footer: Albums by this artist: {count}\n"
+                                          "column: Title | Title | 50\n"
+                                          "column: Label | Label | 30\n"),
+                               path_);
     ASSERT_GE(layout->pageCount(), 3);
     QStringList rows;
     QStringList headers;
@@ -218,6 +220,35 @@ TEST_F(ReportEngine, PagesBreakInsideGroupsAndEveryRowAppearsOnceInOrder) {
     const PageContent last = layout->content(layout->pageCount() - 1);
     EXPECT_EQ(last.lines.back().kind, Kind::ReportFooter);
     EXPECT_EQ(last.lines.back().text, QStringLiteral("Albums in all: 135"));
+}
+
+TEST_F(ReportEngine, AGroupLongerThanAPageContinuesWithItsCount) {
+    test::makeCatalogue(path_, threeLargeGroups());
+    auto layout = test::layOut(test::shippedArtistReport(), path_);
+    QStringList headers;
+    QStringList continued;
+    int rows = 0;
+    for (int p = 0; p < layout->pageCount(); ++p) {
+        const PageContent page = layout->content(p);
+        for (const ReportLine& line : page.lines) {
+            if (line.kind == Kind::GroupHeader) {
+                (line.continued ? continued : headers) << line.text + " | " + line.rightText;
+                if (line.continued) {
+                    EXPECT_EQ(&line, &page.lines.front()) << "page " << p + 1;
+                }
+            }
+            rows += line.kind == Kind::Row;
+            EXPECT_NE(line.kind, Kind::GroupFooter);
+        }
+    }
+    EXPECT_EQ(rows, 135);
+    EXPECT_EQ(headers,
+              (QStringList{"Alpha | 45 albums", "Bravo | 30 albums", "Carpenters | 60 albums"}));
+    // Carpenters alone is longer than a page; a continued group keeps its count.
+    EXPECT_GE(continued.count(QStringLiteral("Carpenters | 60 albums")), 1);
+    for (const QString& c : continued) {
+        EXPECT_TRUE(headers.contains(c)) << c.toStdString();
+    }
 }
 
 TEST_F(ReportEngine, FormatsDatesAndYearsAndShowsMissingValuesEmpty) {

@@ -48,8 +48,9 @@ struct PlaceholderName {
 };
 
 constexpr PlaceholderName kPlaceholders[] = {
-    {"title", Placeholder::Title}, {"date", Placeholder::Date},   {"page", Placeholder::Page},
-    {"pages", Placeholder::Pages}, {"group", Placeholder::Group}, {"count", Placeholder::Count},
+    {"title", Placeholder::Title},   {"date", Placeholder::Date},   {"page", Placeholder::Page},
+    {"pages", Placeholder::Pages},   {"group", Placeholder::Group}, {"count", Placeholder::Count},
+    {"albums", Placeholder::Albums},
 };
 
 constexpr int kMaxTitleLength = 200;
@@ -296,12 +297,20 @@ void Parser::apply(Key key, QStringView value) {
         def_.groupField = requireField(value, line_);
         groupLine_ = line_;
         break;
-    case Key::GroupHeader:
-        def_.groupHeader = parseTemplate(value, {P::Group, P::Count}, key, line_);
+    case Key::GroupHeader: {
+        const QList<QStringView> parts = splitParts(value);
+        if (parts.size() > 2) {
+            fail(line_, QStringLiteral("a group header is \"left part | right part\""));
+        }
+        def_.groupHeader = parseTemplate(parts[0], {P::Group, P::Count, P::Albums}, key, line_);
+        def_.groupHeaderRight =
+            parts.size() == 2 ? parseTemplate(parts[1], {P::Group, P::Count, P::Albums}, key, line_)
+                              : TemplateText();
         groupTextLine_ = groupTextLine_ ? groupTextLine_ : line_;
         break;
+    }
     case Key::GroupFooter:
-        def_.groupFooter = parseTemplate(value, {P::Group, P::Count}, key, line_);
+        def_.groupFooter = parseTemplate(value, {P::Group, P::Count, P::Albums}, key, line_);
         groupTextLine_ = groupTextLine_ ? groupTextLine_ : line_;
         break;
     case Key::Column:
@@ -314,7 +323,7 @@ void Parser::apply(Key key, QStringView value) {
         def_.pageFooter = parseTemplate(value, {P::Title, P::Date, P::Page, P::Pages}, key, line_);
         break;
     case Key::ReportFooter:
-        def_.reportFooter = parseTemplate(value, {P::Title, P::Count}, key, line_);
+        def_.reportFooter = parseTemplate(value, {P::Title, P::Count, P::Albums}, key, line_);
         break;
     case Key::Empty:
         def_.emptyText = parseTemplate(value, {}, key, line_).render({});
@@ -408,9 +417,7 @@ void Parser::finish() {
     }
     if (def_.groupField && !seen_.count(Key::GroupHeader)) {
         def_.groupHeader = parseDefaultTemplate("{group}", {P::Group}, Key::GroupHeader);
-    }
-    if (def_.groupField && !seen_.count(Key::GroupFooter)) {
-        def_.groupFooter = parseDefaultTemplate("Albums: {count}", {P::Count}, Key::GroupFooter);
+        def_.groupHeaderRight = parseDefaultTemplate("{albums}", {P::Albums}, Key::GroupHeader);
     }
     if (!seen_.count(Key::PageHeader)) {
         def_.pageHeaderLeft = parseDefaultTemplate("{title}", {P::Title}, Key::PageHeader);

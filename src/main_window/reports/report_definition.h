@@ -17,8 +17,8 @@ namespace cw {
 //   title: Albums by Artist            required
 //   sort: Artist, Title                required; one to four field names, ascending
 //   group: Artist                      optional; must be the first sort field
-//   group-header: {group}              optional, only with group
-//   group-footer: Albums: {count}      optional, only with group
+//   group-header: {group} | {albums}   optional, only with group: left part | right part
+//   group-footer: Albums: {count}      optional, only with group; none when not given
 //   column: Title | Title | 55         one to twelve: field | header | width in millimetres,
 //   column: Value | Value | 16 | right   optionally "| left" or "| right"
 //   page-header: {title} | {date}      optional: left part | right part
@@ -27,8 +27,11 @@ namespace cw {
 //   empty: There are no albums in the catalogue.  optional: the text of an empty report
 //
 // Field names are the columns of Alblums (any case). Texts may hold placeholders in braces;
-// "{{" and "}}" stand for the braces themselves. Which placeholders a key may use is checked.
-enum class Placeholder { Title, Date, Page, Pages, Group, Count };
+// "{{" and "}}" stand for the braces themselves. Which placeholders a key may use is checked:
+// {title}, {date}, {page} and {pages} in the page header and footer; {group}, {count} and
+// {albums} ("1 album", "12 albums") in the group's header and footer; {title}, {count} and
+// {albums} in the report footer.
+enum class Placeholder { Title, Date, Page, Pages, Group, Count, Albums };
 
 // A text with placeholders, filled in when a page is drawn.
 class TemplateText {
@@ -65,7 +68,8 @@ struct ReportDefinition {
     std::vector<Field> sortFields;
     std::optional<Field> groupField;
     TemplateText groupHeader;
-    TemplateText groupFooter;
+    TemplateText groupHeaderRight;
+    TemplateText groupFooter; // empty: no footer line
     std::vector<ReportColumn> columns;
     TemplateText pageHeaderLeft;
     TemplateText pageHeaderRight;

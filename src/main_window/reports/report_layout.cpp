@@ -1,6 +1,7 @@
 #include "report_layout.h"
 
 #include "report_metrics.h"
+#include "report_text_cache.h"
 
 #include <QPageSize>
 #include <algorithm>
@@ -24,7 +25,7 @@ QPageSize PageFormat::pageSize() const {
 ReportLayout::ReportLayout(ReportDefinition definition, std::unique_ptr<ReportSource> source,
                            PageFormat format, QDate runDate)
     : definition_(std::move(definition)), source_(std::move(source)), format_(format),
-      runDate_(runDate) {
+      runDate_(runDate), text_(std::make_unique<ReportTextCache>()) {
     const double indent = grouped() ? kGroupIndent : 0.0;
     const double available =
         format_.size.width() - format_.margins.left() - format_.margins.right() - indent;
@@ -95,7 +96,7 @@ template <class Place> ReportLayout::Cursor ReportLayout::fillPage(Cursor c, Pla
                 }
                 n = 1;
             }
-            if (grouped() && n == left && n > 1 &&
+            if (hasGroupFooter() && n == left && n > 1 &&
                 remaining - double(n) * kRowHeight < kGroupFooterHeight - kSlack) {
                 --n;
             }
@@ -109,11 +110,13 @@ template <class Place> ReportLayout::Cursor ReportLayout::fillPage(Cursor c, Pla
             break;
         }
         case Phase::Footer:
-            if (!fits(kGroupFooterHeight)) {
-                return c;
+            if (hasGroupFooter()) {
+                if (!fits(kGroupFooterHeight)) {
+                    return c;
+                }
+                place(Block{ReportLine::Kind::GroupFooter, c.group});
+                take(kGroupFooterHeight);
             }
-            place(Block{ReportLine::Kind::GroupFooter, c.group});
-            take(kGroupFooterHeight);
             ++c.group;
             c.phase = c.group < starts.size() ? Phase::Header : Phase::Total;
             break;
@@ -158,6 +161,8 @@ QString ReportLayout::pageText(const TemplateText& text, int page) const {
             return QLocale().toString(pageCount());
         case Placeholder::Count:
             return QLocale().toString(qlonglong(source_->rowCount()));
+        case Placeholder::Albums:
+            return albums(source_->rowCount());
         case Placeholder::Group:
             break;
         }
@@ -177,15 +182,20 @@ QString ReportLayout::groupText(std::size_t group, const ReportSource::RowText* 
     return value.isEmpty() ? QStringLiteral("(blank)") : value;
 }
 
-PageContent ReportLayout::content(int page) {
-    if (cached_ && cached_->page == page) {
-        return *cached_;
+QString ReportLayout::albums(std::int64_t count) const {
+    return count == 1 ? QStringLiteral("1 album")
+                      : QStringLiteral("%1 albums").arg(QLocale().toString(qlonglong(count)));
+}
+
+const PageContent& ReportLayout::content(int page) {
+    if (cached_.page == page && page >= 0) {
+        return cached_;
     }
-    PageContent out;
+    cached_ = PageContent();
     if (page < 0 || page >= pageCount()) {
-        return out;
+        return cached_;
     }
-    out.page = page;
+    PageContent& out = cached_;
     out.headerLeft = pageText(definition_.pageHeaderLeft, page);
     out.headerRight = pageText(definition_.pageHeaderRight, page);
     out.footer = pageText(definition_.pageFooter, page);
@@ -219,6 +229,9 @@ PageContent ReportLayout::content(int page) {
             if (p == Placeholder::Count) {
                 return QLocale().toString(qlonglong(groupSize()));
             }
+            if (p == Placeholder::Albums) {
+                return albums(groupSize());
+            }
             return p == Placeholder::Group
                        ? groupText(b.group, rowAt(source_->groupStarts().at(b.group)))
                        : QString();
@@ -228,6 +241,7 @@ PageContent ReportLayout::content(int page) {
         switch (b.kind) {
         case ReportLine::Kind::GroupHeader:
             line.text = definition_.groupHeader.render(groupValue);
+            line.rightText = definition_.groupHeaderRight.render(groupValue);
             line.continued = b.continued;
             out.lines.push_back(line);
             break;
@@ -255,7 +269,8 @@ PageContent ReportLayout::content(int page) {
             break;
         }
     }
-    cached_ = out;
+    // Only now, so a page whose rows could not be read is not taken for a drawn one.
+    out.page = page;
     return out;
 }
 

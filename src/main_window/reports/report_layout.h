@@ -19,6 +19,8 @@ class QRectF;
 
 namespace cw {
 
+class ReportTextCache;
+
 // The paper a report is laid out on, in points (1/72 inch).
 struct PageFormat {
     QSizeF size;
@@ -35,6 +37,7 @@ struct ReportLine {
     enum class Kind { GroupHeader, Row, GroupFooter, ReportFooter, Empty };
     Kind kind = Kind::Row;
     QString text;           // every kind but Row
+    QString rightText;      // GroupHeader: its right part
     QStringList cells;      // Row: one text per column
     bool continued = false; // GroupHeader: the group began on an earlier page
 };
@@ -65,8 +68,9 @@ public:
     int pageCount() const { return int(pages_.size()); }
     std::int64_t rowCount() const { return source_->rowCount(); }
 
-    // What page (0-based) shows; reads its rows from the catalogue. Throws DbError.
-    PageContent content(int page);
+    // What page (0-based) shows; reads its rows from the catalogue. Throws DbError. The
+    // reference holds until the next call.
+    const PageContent& content(int page);
 
     // Paints the page into target (in the painter's coordinates), scaled to fill it; the
     // caller paints the paper. Throws DbError when the rows cannot be read.
@@ -90,6 +94,8 @@ private:
     template <class Place> Cursor fillPage(Cursor from, Place&& place) const;
     void paginate();
     bool grouped() const { return definition_.groupField.has_value(); }
+    bool hasGroupFooter() const { return grouped() && !definition_.groupFooter.isEmpty(); }
+    QString albums(std::int64_t count) const;
     QString groupText(std::size_t group, const ReportSource::RowText* firstRow);
     QString pageText(const TemplateText& text, int page) const;
 
@@ -100,7 +106,8 @@ private:
     std::vector<Cursor> pages_; // where each page begins
     std::vector<double> columnLeft_;
     std::vector<double> columnWidth_;
-    std::optional<PageContent> cached_; // the page drawn last, as windows repaint often
+    PageContent cached_; // the page drawn last, as windows repaint often
+    std::unique_ptr<ReportTextCache> text_;
 };
 
 } // namespace cw

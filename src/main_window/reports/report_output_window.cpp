@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -293,6 +294,8 @@ bool ReportOutputWindow::paintPages(Device& device, QPainter& painter, int first
     progress.setWindowTitle(kReportBoxTitle);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
     for (int page = first; page <= last; ++page) {
         if (page > first && !device.newPage()) {
             throw std::runtime_error("a new page could not be started");
@@ -300,11 +303,17 @@ bool ReportOutputWindow::paintPages(Device& device, QPainter& painter, int first
         const QRectF paper =
             fitted(layout_->format().size, QSizeF(device.width(), device.height()));
         layout_->paintPage(page, painter, paper);
-        progress.setValue(page - first + 1);
-        if (progress.wasCanceled()) {
-            return false;
+        // Events are handled a few times a second, not on every page: the window repaints
+        // and Cancel answers, without the event loop slowing the job down.
+        if (sinceEvents.elapsed() >= 100) {
+            progress.setValue(page - first + 1);
+            sinceEvents.restart();
+            if (progress.wasCanceled()) {
+                return false;
+            }
         }
     }
+    progress.setValue(last - first + 1);
     return true;
 }
 
@@ -327,6 +336,7 @@ bool ReportOutputWindow::savePdf(const QString& path) {
         QPdfWriter writer(&file);
         writer.setPageSize(layout_->format().pageSize());
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72);
         writer.setTitle(layout_->definition().title);
         writer.setCreator(QStringLiteral("Cratewise 1.0"));
         QPainter painter;

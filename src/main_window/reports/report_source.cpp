@@ -47,6 +47,9 @@ Database openReportConnection(const QString& path) {
                       QStringLiteral("The file \"%1\" is not a Cratewise catalogue.").arg(path));
     }
     registerReportCollation(db.handle());
+    // Rows are read by key in report order, which is all over the file: a larger page cache
+    // than SQLite's 2 MB saves most of the reads of a large catalogue's report.
+    db.queryInt("PRAGMA cache_size = -8192");
     return db;
 }
 
@@ -98,7 +101,8 @@ QString shownText(Field field, const Statement& row, int column) {
 
 ReportSource::ReportSource(const QString& cataloguePath, const ReportDefinition& definition)
     : db_(openReportConnection(cataloguePath)), fetched_(fieldsShown(definition)),
-      byKey_(db_.prepare(selectByKey(fetched_).toUtf8().constData())) {
+      byKey_(db_.prepare(selectByKey(fetched_).toUtf8().constData())), begin_(db_.prepare("BEGIN")),
+      commit_(db_.prepare("COMMIT")) {
     QStringList order;
     for (Field f : definition.sortFields) {
         order << sortExpression(f);
@@ -144,8 +148,8 @@ std::vector<ReportSource::RowText> ReportSource::fetch(std::int64_t first, std::
     }
     const std::int64_t end = std::min(rowCount(), first + count);
     rows.resize(size_t(end - first));
-    // One read transaction, so the page is read from one state of the catalogue.
-    db_.exec("BEGIN");
+    // One read transaction, so the rows are read from one state of the catalogue.
+    begin_.run();
     try {
         for (std::int64_t i = first; i < end; ++i) {
             byKey_.bind(1, ids_.at(size_t(i)));
@@ -162,7 +166,7 @@ std::vector<ReportSource::RowText> ReportSource::fetch(std::int64_t first, std::
         sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    db_.exec("COMMIT");
+    commit_.run();
     return rows;
 }
 

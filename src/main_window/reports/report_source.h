@@ -38,6 +38,8 @@ private:
     Database db_;
     std::vector<Field> fetched_; // the fields fetch reads, in the order of byKey_'s columns
     Statement byKey_;
+    Statement begin_;
+    Statement commit_;
     std::vector<std::int64_t> ids_;
     std::vector<std::int64_t> groupStarts_;
 };
