@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-svg-dev libsqlite3-dev fonts-liberation2
+    qt6-base-dev qt6-svg-dev libsqlite3-dev fonts-liberation2 libxcb1-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth xdotool cups printer-driver-cups-pdf poppler-utils

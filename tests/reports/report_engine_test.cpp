@@ -297,6 +297,8 @@ TEST(ReportCollation, FoldsEveryLetterAndKeepsAccents) {
         {"Émilie", "Emilie", 1},   {"Émilie", "Ezra", -1}, {"bjork", "björn", -1},
         {"Végétal", "Voulez", -1}, {"Ǖber", "uber", 1},    {"Ǖber", "Uz", -1},
         {"a\xFF", "a\xFE", 1},     {"\xC3", "a", 1},       {"Ωmega", "ωMEGA", 0},
+        {"aé", "aÉ", 0},           {"abc", "abcé", -1},    {"Bjö", "Bjöa", -1},
+        {"BJÖRK!", "björk!", 0},
     };
     for (const Case& c : cases) {
         const int r = compareReportText(c.a, c.b);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
 #include <QPrinter>
@@ -330,6 +331,34 @@ TEST_F(OutputWindow, ThePageOnScreenShowsTheReport) {
     EXPECT_GT(inkIn(QRect(paper.left() + 48, paper.top() + 48, 300, 40)), 20);
     EXPECT_GT(inkIn(QRect(paper.left() + 48, paper.top() + 120, 600, 300)), 200);
     EXPECT_EQ(qGray(image.pixel(paper.left() + 10, paper.top() + 10)), 255);
+}
+
+// Under X11 (Xvfb) the title the window manager is given is checked too: Qt would put the
+// program's name in an untitled window's title bar. Elsewhere there is no title bar to read.
+class ReportNativeTitle : public ReportWindows {};
+
+TEST_F(ReportNativeTitle, TheWindowManagerShowsExactlyTheStoredTitle) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        GTEST_SKIP() << "needs X11; ctest runs this under xvfb-run";
+    }
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    ASSERT_FALSE(xdotool.isEmpty()) << "xdotool is missing";
+    test::makeCatalogue(catalogue_, someAlbums(2));
+    for (const QString& title : {QString(), QStringLiteral("Cratewise Report Output ")}) {
+        ReportControl report(
+            services_,
+            {QStringLiteral("cw datascreen by title.rpt"), test::shippedReportFolder(), title, 100,
+             100, 490, 300},
+            [this] { return catalogue_; }, &parent_);
+        ReportOutputWindow* w = report.run();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QProcess p;
+        p.start(xdotool, {QStringLiteral("getwindowname"), QString::number(w->winId())});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), title + QLatin1Char('\n'));
+        w->close();
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <sqlite3.h>
 
@@ -131,6 +132,23 @@ int collate(void*, int na, const void* a, int nb, const void* b) {
 } // namespace
 
 int compareReportText(QByteArrayView a, QByteArrayView b) {
+    // Sorting compares many texts that begin alike ("Black Horses 223", "Black Horses 28"):
+    // identical bytes are identical at both levels, so they are stepped over at once, back to
+    // the start of the character they end in.
+    const qsizetype shorter = std::min(a.size(), b.size());
+    qsizetype same = 0;
+    while (same < shorter && a[same] == b[same]) {
+        ++same;
+    }
+    if (same == a.size() && same == b.size()) {
+        return 0;
+    }
+    const QByteArrayView longer = a.size() > b.size() ? a : b;
+    while (same > 0 && (static_cast<unsigned char>(longer[same]) & 0xC0) == 0x80) {
+        --same;
+    }
+    a = a.sliced(same);
+    b = b.sliced(same);
     const int letters = compareLevel<true>(a, b);
     return letters != 0 ? letters : compareLevel<false>(a, b);
 }

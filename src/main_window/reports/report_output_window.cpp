@@ -2,6 +2,7 @@
 
 #include "app/handler_guard.h"
 #include "app/window_services.h"
+#include "native_window_title.h"
 #include "report_layout.h"
 #include "report_page_view.h"
 
@@ -284,6 +285,13 @@ bool ReportOutputWindow::eventFilter(QObject* watched, QEvent* event) {
         applyZoom();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void ReportOutputWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (windowTitle().isEmpty()) {
+        clearShownWindowTitle(*this);
+    }
 }
 
 template <class Device>
