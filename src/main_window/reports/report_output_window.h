@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QPrinter;
+class QScrollArea;
+class QSpinBox;
+
+namespace cw {
+
+class ReportLayout;
+class ReportPageView;
+class WindowServices;
+
+// The title of the boxes the reports show.
+inline const QString kReportBoxTitle = QStringLiteral("Cratewise 1.0");
+
+// Shows a report one page at a time, as it prints: page navigation (Ctrl+Home, Page Up, Page
+// Down, Ctrl+End, or a page number), zoom (Ctrl++, Ctrl+-, fit width, fit page or a
+// percentage), Print… (Ctrl+P) and Save as PDF… (Ctrl+S); Esc closes. The window owns the run:
+// the layout and its connection to the catalogue go when it closes.
+class ReportOutputWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    ReportOutputWindow(std::unique_ptr<ReportLayout> layout, WindowServices& services,
+                       QWidget* parent = nullptr);
+    ~ReportOutputWindow() override;
+
+    ReportLayout& reportLayout() const { return *layout_; }
+    ReportPageView* pageView() const { return view_; }
+    int pageCount() const;
+    // 0-based.
+    int currentPage() const;
+    void setCurrentPage(int page); // clamped to the report's pages
+
+    enum class ZoomMode { FitWidth, FitPage, Percent };
+    ZoomMode zoomMode() const { return zoomMode_; }
+    int zoomPercent() const; // the size shown, 100 being the paper's own size
+    void setZoomPercent(int percent);
+    void setZoomMode(ZoomMode mode);
+
+    // Writes every page into a PDF at path, replacing the file only when all went well.
+    // Failures are shown in a box; false then, or when the user cancelled.
+    bool savePdf(const QString& path);
+    // Prints pages first..last (1-based, inclusive; 0 for all) on a printer already set up.
+    // Failures are shown in a box.
+    bool printTo(QPrinter& printer, int firstPage = 0, int lastPage = 0);
+
+public slots:
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
+    void zoomIn();
+    void zoomOut();
+    // The system's print dialog, then printTo.
+    void print();
+    // A file dialog, then savePdf.
+    void saveAsPdf();
+    void closeWindow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QAction* addCommand(const QString& text, const char* objectName, const QKeySequence& key,
+                        void (ReportOutputWindow::*slot)());
+    void buildToolbar();
+    void applyZoom();
+    void updateControls();
+    // Paints pages first..last (0-based) onto a device that has begun; false if cancelled.
+    template <class Device>
+    bool paintPages(Device& device, QPainter& painter, int first, int last, const QString& doing);
+
+    std::unique_ptr<ReportLayout> layout_;
+    WindowServices& services_;
+    QScrollArea* scroll_ = nullptr;
+    ReportPageView* view_ = nullptr;
+    QSpinBox* pageNumber_ = nullptr;
+    QLabel* pageTotal_ = nullptr;
+    QComboBox* zoomChoice_ = nullptr;
+    QAction* first_ = nullptr;
+    QAction* previous_ = nullptr;
+    QAction* next_ = nullptr;
+    QAction* last_ = nullptr;
+    ZoomMode zoomMode_ = ZoomMode::FitWidth;
+    int percent_ = 100;
+};
+
+} // namespace cw

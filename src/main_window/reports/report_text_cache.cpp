@@ -1,0 +1,226 @@
+#include "report_text_cache.h"
+
+#include "app/fonts.h"
+#include "report_metrics.h"
+
+#include <QPaintDevice>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace cw {
+
+using namespace report_metrics;
+
+namespace {
+
+// Artists are mostly unique, so the cache is emptied now and then rather than grown without
+// bound.
+constexpr int kMaxEntries = 20000;
+
+struct RoleStyle {
+    double points;
+    bool bold;
+    bool italic;
+};
+
+constexpr std::array<RoleStyle, ReportTextCache::RoleCount> kStyles{{
+    {kTitleFontSize, true, false},
+    {kHeaderFontSize, false, false},
+    {kColumnHeaderFontSize, true, false},
+    {kBodyFontSize, false, false},
+    {kGroupFontSize, true, false},
+    {kBodyFontSize, false, true},
+    {kGroupFontSize, true, false},
+    {kGroupFontSize, false, true},
+}};
+
+} // namespace
+
+void ReportTextCache::prepare(const QPaintDevice& device) {
+    const int dpi = device.logicalDpiY();
+    device_ = &device;
+    if (dpi_ == dpi) {
+        return;
+    }
+    dpi_ = dpi;
+    shaped_.clear();
+    entries_ = 0;
+    // The painter scales page points to the device, and a font's point size is resolved
+    // against the device's resolution before that: so size * 72 / dpi comes out right.
+    const double toDevice = 72.0 / dpi;
+    for (size_t i = 0; i < kStyles.size(); ++i) {
+        QFont f = layoutFont(QStringLiteral("Arial"), kStyles.at(i).points * toDevice,
+                             kStyles.at(i).bold);
+        f.setItalic(kStyles.at(i).italic);
+        // Unhinted, so widths measured once hold at every zoom and on paper.
+        f.setHintingPreference(QFont::PreferNoHinting);
+        fonts_.at(i) = f;
+        metrics_.at(i).emplace(f, &device);
+        // The font as the device resolves it, taken from a laid-out sample.
+        raw_.at(i) = QRawFont();
+        ellipsis_.at(i) = 0;
+        QTextLayout sample(QStringLiteral("x"), f, &device);
+        sample.beginLayout();
+        sample.createLine();
+        sample.endLayout();
+        const QList<QGlyphRun> runs = sample.glyphRuns();
+        if (!runs.isEmpty() && runs.front().rawFont().isValid()) {
+            raw_.at(i) = runs.front().rawFont();
+            const QList<quint32> dots = raw_.at(i).glyphIndexesForString(QStringLiteral("\u2026"));
+            if (dots.size() == 1 && dots.front() != 0) {
+                ellipsis_.at(i) = dots.front();
+                ellipsisWidth_.at(i) =
+                    raw_.at(i)
+                        .advancesForGlyphIndexes(dots, QRawFont::UseDesignMetrics)
+                        .front()
+                        .x();
+            }
+        }
+    }
+}
+
+std::optional<ReportTextCache::Shaped> ReportTextCache::shapeSimply(Role role, double maxWidth,
+                                                                    const QString& text) const {
+    const QRawFont& raw = raw_.at(role);
+    if (!raw.isValid()) {
+        return std::nullopt;
+    }
+    for (QChar c : text) {
+        // Latin letters, digits and punctuation: no marks, no other scripts, no controls.
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u >= 0x250) {
+            return std::nullopt;
+        }
+    }
+    QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    if (glyphs.size() != text.size() || glyphs.contains(0u)) {
+        return std::nullopt; // a character this font lacks: a fallback font is needed
+    }
+    QList<QPointF> advances =
+        raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics | QRawFont::KernedAdvances);
+    double width = 0;
+    for (const QPointF& a : advances) {
+        width += a.x();
+    }
+    if (maxWidth > 0 && width > maxWidth) {
+        if (ellipsis_.at(role) == 0) {
+            return std::nullopt;
+        }
+        const double room = maxWidth - ellipsisWidth_.at(role);
+        qsizetype kept = 0;
+        width = 0;
+        while (kept < advances.size() && width + advances.at(kept).x() <= room) {
+            width += advances.at(kept++).x();
+        }
+        glyphs.resize(kept);
+        advances.resize(kept);
+        glyphs.append(ellipsis_.at(role));
+        advances.append(QPointF(ellipsisWidth_.at(role), 0));
+        width += ellipsisWidth_.at(role);
+    }
+    QList<QPointF> positions;
+    positions.reserve(advances.size());
+    double x = 0;
+    for (const QPointF& a : advances) {
+        positions.append(QPointF(x, raw.ascent()));
+        x += a.x();
+    }
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    Shaped s;
+    s.runs.append(run);
+    s.width = width;
+    return s;
+}
+
+ReportTextCache::Shaped ReportTextCache::shapeFully(Role role, double maxWidth,
+                                                    const QString& text) const {
+    const QFontMetricsF& metrics = *metrics_.at(role);
+    QString shown = text;
+    if (maxWidth > 0 && metrics.horizontalAdvance(text) > maxWidth) {
+        shown = metrics.elidedText(text, Qt::ElideRight, maxWidth);
+    }
+    Shaped s;
+    QTextLayout layout(shown, *fonts_.at(role), device_);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(1e9);
+        line.setPosition(QPointF(0, 0));
+        s.width = line.naturalTextWidth();
+    }
+    layout.endLayout();
+    s.runs = layout.glyphRuns();
+    return s;
+}
+
+const ReportTextCache::Shaped& ReportTextCache::shaped(Role role, double maxWidth,
+                                                       const QString& text) {
+    if (entries_ >= kMaxEntries) {
+        shaped_.clear();
+        entries_ = 0;
+    }
+    const quint64 key = (quint64(role) << 32) | quint32(std::lround(maxWidth * 64));
+    QHash<QString, Shaped>& forBox = shaped_[key];
+    auto it = forBox.find(text);
+    if (it != forBox.end()) {
+        return *it;
+    }
+    std::optional<Shaped> simple = shapeSimply(role, maxWidth, text);
+    Shaped s = simple ? std::move(*simple) : shapeFully(role, maxWidth, text);
+    ++entries_;
+    return *forBox.insert(text, std::move(s));
+}
+
+double ReportTextCache::advance(Role role, const QString& text) {
+    return shaped(role, 0, text).width;
+}
+
+void ReportTextCache::place(Role role, const QRectF& box, Qt::Alignment alignment,
+                            const QString& text) {
+    if (text.isEmpty() || box.width() <= 0) {
+        return;
+    }
+    const Shaped& s = shaped(role, box.width(), text);
+    const QFontMetricsF& metrics = *metrics_.at(role);
+    double x = box.left();
+    if (alignment & Qt::AlignRight) {
+        x = box.right() - s.width;
+    } else if (alignment & Qt::AlignHCenter) {
+        x = box.left() + (box.width() - s.width) / 2;
+    }
+    // The glyph runs are placed with the line's top at 0.
+    const double height = metrics.ascent() + metrics.descent();
+    const double top = (alignment & Qt::AlignBottom) ? box.bottom() - height
+                                                     : box.top() + (box.height() - height) / 2;
+    const QPointF origin(x, top);
+    for (const QGlyphRun& run : s.runs) {
+        auto batch = std::find_if(batches_.begin(), batches_.end(),
+                                  [&](const Batch& b) { return b.font == run.rawFont(); });
+        if (batch == batches_.end()) {
+            batches_.push_back(Batch{run.rawFont(), {}, {}});
+            batch = batches_.end() - 1;
+        }
+        batch->glyphs.append(run.glyphIndexes());
+        for (const QPointF& p : run.positions()) {
+            batch->positions.append(origin + p);
+        }
+    }
+}
+
+void ReportTextCache::flush(QPainter& painter) {
+    for (Batch& b : batches_) {
+        QGlyphRun run;
+        run.setRawFont(b.font);
+        run.setGlyphIndexes(b.glyphs);
+        run.setPositions(b.positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+    batches_.clear();
+}
+
+} // namespace cw
