@@ -1,9 +1,4 @@
 #pragma once
 
-#include <QString>
-#include <ostream>
-
-// GoogleTest prints Qt strings as text, not as arrays of two-byte objects.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
+// Qt strings print as text in failure messages.
+#include "support/test_support.h"

@@ -33,7 +33,11 @@ void clearShownWindowTitle(QWidget& window) {
     if (!x11 || !window.windowHandle()) {
         return;
     }
+    // The offscreen platform answers for X11 too, with no connection behind it.
     xcb_connection_t* connection = x11->connection();
+    if (!connection) {
+        return;
+    }
     const auto id = xcb_window_t(window.winId());
     const xcb_atom_t netName = atom(connection, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
