@@ -38,7 +38,7 @@ quint32 bigEndian(const unsigned char* p, int bytes) {
 
 // Reads the header by hand, so a file that is not a database, or is shorter than its header
 // says, is refused before SQLite sees it (SQLite takes an empty file for an empty database).
-void checkHeader(const QString& path) {
+void checkHeader(const QString& path, bool checkSize) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw DbError(SQLITE_CANTOPEN,
@@ -63,7 +63,7 @@ void checkHeader(const QString& path) {
     const quint64 size = quint64(file.size());
     // The page count in the header is valid only when written by SQLite 3.7.0 or later.
     const bool countValid = pageCount != 0 && validFor == changeCounter;
-    if (size % pageSize != 0 || (countValid && size < pageSize * pageCount)) {
+    if (checkSize && (size % pageSize != 0 || (countValid && size < pageSize * pageCount))) {
         throw DbError(ErrTruncated, QStringLiteral("The file \"%1\" is damaged: it is shorter "
                                                    "than its header says (truncated).")
                                         .arg(path));
@@ -156,11 +156,18 @@ void createCatalogueFile(const QString& path) {
 }
 
 Database openCatalogue(const QString& path) {
-    checkHeader(path);
+    // A crash in the middle of a commit can leave the header ahead of the file's length; the
+    // journal beside it puts that right once SQLite reads the file, so the length is checked
+    // only after that.
+    const bool journal = QFileInfo(path + QStringLiteral("-journal")).size() > 0;
+    checkHeader(path, !journal);
     // Read-write even to check, so a journal left by a crash is rolled back, not refused.
     Database db = Database::open(path, Database::Mode::ReadWrite);
     registerGeneralCollation(db.handle());
     checkSchema(db);
+    if (journal) {
+        checkHeader(path, true);
+    }
     db.exec("PRAGMA synchronous = FULL");
     return db;
 }
