@@ -29,11 +29,15 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 
 void clearShownWindowTitle(QWidget& window) {
 #ifdef CW_HAVE_XCB
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window.windowHandle()) {
+    // Only the xcb platform: others (offscreen, say) may offer the interface without a display.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.windowHandle()) {
         return;
     }
-    xcb_connection_t* connection = x11->connection();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) {
+        return;
+    }
     const auto id = xcb_window_t(window.winId());
     const xcb_atom_t netName = atom(connection, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
