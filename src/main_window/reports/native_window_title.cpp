@@ -29,12 +29,12 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
 
 void clearShownWindowTitle(QWidget& window) {
 #ifdef CW_HAVE_XCB
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !window.windowHandle()) {
+    // Only the xcb platform: others (offscreen, say) may offer the interface without a display.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.windowHandle()) {
         return;
     }
-    // The offscreen platform answers for X11 too, with no connection behind it.
-    xcb_connection_t* connection = x11->connection();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!connection) {
         return;
     }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "report_template.h"
 #include "store/catalogue_schema.h"
 
 #include <QByteArrayView>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,29 +31,6 @@ namespace cw {
 // {title}, {date}, {page} and {pages} in the page header and footer; {group}, {count} and
 // {albums} ("1 album", "12 albums") in the group's header and footer; {title}, {count} and
 // {albums} in the report footer.
-enum class Placeholder { Title, Date, Page, Pages, Group, Count, Albums };
-
-// A text with placeholders, filled in when a page is drawn.
-class TemplateText {
-public:
-    TemplateText() = default;
-    explicit TemplateText(QString literal);
-
-    void appendLiteral(const QString& text);
-    void appendPlaceholder(Placeholder p);
-    bool uses(Placeholder p) const;
-    bool isEmpty() const { return parts_.empty(); }
-
-    QString render(const std::function<QString(Placeholder)>& value) const;
-
-private:
-    struct Part {
-        QString literal;
-        std::optional<Placeholder> placeholder;
-    };
-    std::vector<Part> parts_;
-};
-
 enum class ColumnAlign { Left, Right };
 
 struct ReportColumn {
