@@ -19,6 +19,8 @@ sqlite3* openReader(const char* file) {
         return nullptr;
     }
     sqlite3_extended_result_codes(conn, 1);
+    // A side reader only scans its range once; a page cache would only hold memory.
+    sqlite3_exec(conn, "PRAGMA cache_size = -128", nullptr, nullptr, nullptr);
     sqlite3_db_config(conn, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(conn, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     try {
