@@ -4,11 +4,16 @@
 #include "app/memory_status_source.h"
 #include "app/recording_window_services.h"
 #include "app/startup.h"
+#include "bench_data.h"
+#include "main_window/frm_data_ent.h"
+#include "store/record_binding.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +40,46 @@ void BM_StartupToUsableMainWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StartupToUsableMainWindow)->Unit(benchmark::kMillisecond);
+
+// Start-up to the first record on screen, the splash's interval aside, on an empty catalogue
+// (0) and on the generated one of a million albums.
+void BM_StartupToFirstRecord(benchmark::State& state) {
+    cw::RecordingWindowServices services;
+    cw::StartupOptions options;
+    options.splashIntervalMs = 0;
+    const QString previous = QDir::currentPath();
+    QTemporaryDir dir;
+    const QString catalogue = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
+    // A hard link where the file system allows it (a symbolic one would be refused), else a copy.
+    if (state.range(0) > 0 &&
+        ::link(QFile::encodeName(cw::bench::cachedCatalogue(state.range(0))).constData(),
+               QFile::encodeName(catalogue).constData()) != 0) {
+        QFile::copy(cw::bench::cachedCatalogue(state.range(0)), catalogue);
+    }
+    QDir::setCurrent(dir.path());
+    const QString shown =
+        state.range(0) > 0 ? QStringLiteral("Record: 1") : QStringLiteral("Record: 0");
+    for (auto _ : state) {
+        {
+            cw::CratewiseProgram program(services, options);
+            if (!program.start()) {
+                state.SkipWithError("the start-up ended the program");
+                break;
+            }
+            while (program.mainWindow().Data1()->Caption() != shown) {
+                QCoreApplication::processEvents();
+            }
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    QDir::setCurrent(previous);
+}
+BENCHMARK(BM_StartupToFirstRecord)
+    ->Arg(0)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_CheckSystemMemory(benchmark::State& state) {
     std::int32_t load, tp, ap, tpf, apf, tv, av;
