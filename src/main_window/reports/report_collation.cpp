@@ -1,6 +1,7 @@
 #include "report_collation.h"
 
 #include "store/db_error.h"
+#include "store/utf8_fold.h"
 
 #include <QChar>
 #include <QString>
@@ -11,67 +12,24 @@
 namespace cw {
 namespace {
 
-constexpr char32_t kNotUtf8 = 0x110000; // plus the byte
-
-// Decodes one character at p (before end) and advances p. A byte that does not start a
-// well-formed sequence stands for itself, above every character, so the order stays total.
-char32_t next(const unsigned char*& p, const unsigned char* end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-        ++p;
-        return c;
-    }
-    int extra = 0;
-    char32_t cp = 0;
-    if (c >= 0xF0 && c <= 0xF4) {
-        extra = 3;
-        cp = c & 0x07;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        extra = 2;
-        cp = c & 0x0F;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-        extra = 1;
-        cp = c & 0x1F;
-    }
-    if (extra == 0 || end - p <= extra) {
-        ++p;
-        return kNotUtf8 + c;
-    }
-    for (int i = 1; i <= extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            ++p;
-            return kNotUtf8 + c;
-        }
-        cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    p += extra + 1;
-    return cp;
-}
-
 char32_t asciiFold(char32_t c) {
-    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
-}
-
-char32_t fold(char32_t cp) {
-    if (cp < 0x80) {
-        return asciiFold(cp);
-    }
-    return cp < kNotUtf8 ? QChar::toCaseFolded(cp) : cp;
+    return kAsciiFold[c];
 }
 
 // The folded letter without its accents: the first character of the canonical decomposition,
 // taken down to the end ("ǖ" to "ü" to "u").
 char32_t baseLetterOf(char32_t cp) {
-    char32_t c = fold(cp);
-    for (int depth = 0; depth < 4 && c < kNotUtf8 && QChar::decompositionTag(c) == QChar::Canonical;
+    char32_t c = foldCodePoint(cp);
+    for (int depth = 0;
+         depth < 4 && c < kMalformedBase && QChar::decompositionTag(c) == QChar::Canonical;
          ++depth) {
         const QString d = QChar::decomposition(c);
         if (d.isEmpty()) {
             break;
         }
-        c = fold(d.at(0).isHighSurrogate() && d.size() > 1
-                     ? QChar::surrogateToUcs4(d.at(0), d.at(1))
-                     : char32_t(d.at(0).unicode()));
+        c = foldCodePoint(d.at(0).isHighSurrogate() && d.size() > 1
+                              ? QChar::surrogateToUcs4(d.at(0), d.at(1))
+                              : char32_t(d.at(0).unicode()));
     }
     return c;
 }
@@ -108,11 +66,11 @@ template <bool Letters> int compareLevel(QByteArrayView a, QByteArrayView b) {
             ca = asciiFold(*pa++);
             cb = asciiFold(*pb++);
         } else if (Letters) {
-            ca = baseLetter(next(pa, ea));
-            cb = baseLetter(next(pb, eb));
+            ca = baseLetter(decodeUtf8(pa, ea));
+            cb = baseLetter(decodeUtf8(pb, eb));
         } else {
-            ca = fold(next(pa, ea));
-            cb = fold(next(pb, eb));
+            ca = foldCodePoint(decodeUtf8(pa, ea));
+            cb = foldCodePoint(decodeUtf8(pb, eb));
         }
         if (ca != cb) {
             return ca < cb ? -1 : 1;
