@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include "main_window/common_dialog.h"
+#include "main_window/help_window.h"
 #include "main_window/toolbar_buttons.h"
 
 #include <QToolBar>
@@ -62,6 +64,20 @@ TEST_F(ToolbarCommandsTest, DeleteAsksAndCreateStoresAtOnce) {
     click("Create");
     EXPECT_EQ(stored("SELECT group_concat(Alblum_ID) FROM Alblums"), "1,3,4,5");
     EXPECT_EQ(stored("SELECT count(*) FROM Alblums WHERE Alblum_ID > 3 AND Artist IS NULL"), "2");
+}
+
+TEST_F(ToolbarCommandsTest, PrintAndHelpButtonsRunTheirCommands) {
+    services.setPrinter(std::make_unique<FailingPrinter>());
+    click("Print");
+    ASSERT_EQ(services.boxes().size(), 1);
+    EXPECT_EQ(services.boxes()[0].prompt, "Unable to print record.");
+    EXPECT_EQ(services.boxes()[0].style, 0);
+    EXPECT_EQ(services.boxes()[0].title, "Cratewise 1.0");
+    EXPECT_EQ(caption(), "Record: 1");
+
+    click("Help");
+    ASSERT_NE(window->CommonDialog1()->helpWindow(), nullptr);
+    EXPECT_TRUE(window->CommonDialog1()->helpWindow()->isVisible());
 }
 
 TEST_F(ToolbarCommandsTest, OnlyExactKeysRunAndFindOpensTheDialog) {
