@@ -18,19 +18,25 @@ namespace cw {
 //   sort: Artist, Title                required; one to four field names, ascending
 //   group: Artist                      optional; must be the first sort field
 //   group-header: {group} | {albums}   optional, only with group: left part | right part
+//                                      ("{group} | {albums}" when not given)
 //   group-footer: Albums: {count}      optional, only with group; none when not given
 //   column: Title | Title | 55         one to twelve: field | header | width in millimetres,
 //   column: Value | Value | 16 | right   optionally "| left" or "| right"
-//   page-header: {title} | {date}      optional: left part | right part
-//   page-footer: Page {page} of {pages}  optional, centred
-//   report-footer: Albums in all: {count}  optional
+//   page-header: {title} | {date}      optional: left part | right part (as shown when not
+//                                      given)
+//   page-footer: Page {page} of {pages}  optional, centred (as shown when not given)
+//   report-footer: Albums in all: {count}  optional (as shown when not given)
 //   empty: There are no albums in the catalogue.  optional: the text of an empty report
+//
+// A "|" always separates parts, so header texts cannot hold one. Sort and group fields are
+// checked against the table's fields, never put into a query as written.
 //
 // Field names are the columns of Alblums (any case). Texts may hold placeholders in braces;
 // "{{" and "}}" stand for the braces themselves. Which placeholders a key may use is checked:
 // {title}, {date}, {page} and {pages} in the page header and footer; {group}, {count} and
 // {albums} ("1 album", "12 albums") in the group's header and footer; {title}, {count} and
 // {albums} in the report footer.
+
 enum class ColumnAlign { Left, Right };
 
 struct ReportColumn {

@@ -12,7 +12,8 @@ namespace cw {
 
 // One run's view of the catalogue: a read-only connection of its own, the albums' keys in
 // report order and where each group starts. Only the keys stay in memory; rows are fetched
-// by key when a page is drawn, so a large catalogue costs eight bytes an album.
+// by key when a page is drawn, so a large catalogue costs eight bytes an album and eight a
+// group.
 //
 // The keys are taken once, when the source is made: a record stored afterwards is not in the
 // report, and a record deleted afterwards shows as an empty line.

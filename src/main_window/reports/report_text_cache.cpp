@@ -15,25 +15,26 @@ using namespace report_metrics;
 
 namespace {
 
-// Artists are mostly unique, so the cache is emptied now and then rather than grown without
-// bound.
-constexpr int kMaxEntries = 20000;
+// A bound on what is kept, however varied the texts; the cache starts afresh beyond it.
+constexpr int kMaxEntries = 50000;
 
 struct RoleStyle {
     double points;
     bool bold;
     bool italic;
+    bool kept; // worth keeping: the texts recur
 };
 
+// Group headers (artists) mostly appear once, so they are shaped each time, not kept.
 constexpr std::array<RoleStyle, ReportTextCache::RoleCount> kStyles{{
-    {kTitleFontSize, true, false},
-    {kHeaderFontSize, false, false},
-    {kColumnHeaderFontSize, true, false},
-    {kBodyFontSize, false, false},
-    {kGroupFontSize, true, false},
-    {kBodyFontSize, false, true},
-    {kGroupFontSize, true, false},
-    {kGroupFontSize, false, true},
+    {kTitleFontSize, true, false, true},
+    {kHeaderFontSize, false, false, true},
+    {kColumnHeaderFontSize, true, false, true},
+    {kBodyFontSize, false, false, true},
+    {kGroupFontSize, true, false, false},
+    {kBodyFontSize, false, true, true},
+    {kGroupFontSize, true, false, true},
+    {kGroupFontSize, false, true, true},
 }};
 
 } // namespace
@@ -160,6 +161,11 @@ ReportTextCache::Shaped ReportTextCache::shapeFully(Role role, double maxWidth,
 
 const ReportTextCache::Shaped& ReportTextCache::shaped(Role role, double maxWidth,
                                                        const QString& text) {
+    if (!kStyles.at(role).kept) {
+        std::optional<Shaped> simple = shapeSimply(role, maxWidth, text);
+        scratch_ = simple ? std::move(*simple) : shapeFully(role, maxWidth, text);
+        return scratch_;
+    }
     if (entries_ >= kMaxEntries) {
         shaped_.clear();
         entries_ = 0;
@@ -173,7 +179,7 @@ const ReportTextCache::Shaped& ReportTextCache::shaped(Role role, double maxWidt
     std::optional<Shaped> simple = shapeSimply(role, maxWidth, text);
     Shaped s = simple ? std::move(*simple) : shapeFully(role, maxWidth, text);
     ++entries_;
-    return *forBox.insert(text, std::move(s));
+    return *forBox.emplace(text, std::move(s));
 }
 
 double ReportTextCache::advance(Role role, const QString& text) {

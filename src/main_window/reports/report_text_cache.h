@@ -60,6 +60,7 @@ private:
     // By role and width: the texts as shaped for that box.
     QHash<quint64, QHash<QString, Shaped>> shaped_;
     int entries_ = 0;
+    Shaped scratch_; // a text of a role whose texts are not kept
     struct Batch {
         QRawFont font;
         QList<quint32> glyphs;
