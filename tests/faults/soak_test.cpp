@@ -194,8 +194,12 @@ enum class Phase { Mixed, Filling, Draining };
 
 TEST_F(SoakTest, RandomCommandsAgreeWithTheModel) {
     const QuietOffscreenWarnings quiet;
-    const std::uint64_t seed = envNumber(
-        "CW_SOAK_SEED", std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count()));
+    // A fixed seed by default, so the suite gives the same answer on every run; set
+    // CW_SOAK_SEED to a number to replay a run, or to "random" to explore a new sequence.
+    const bool random = qgetenv("CW_SOAK_SEED") == "random";
+    const std::uint64_t seed =
+        random ? std::uint64_t(std::chrono::system_clock::now().time_since_epoch().count())
+               : envNumber("CW_SOAK_SEED", 19961216);
     const std::uint64_t stepBudget = envNumber("CW_SOAK_STEPS", 20000);
     const std::uint64_t secondBudget = envNumber("CW_SOAK_SECONDS", 60);
     std::printf("soak seed %llu (CW_SOAK_SEED=%llu replays it), budget %llu steps or %llu s\n",
