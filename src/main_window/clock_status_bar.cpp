@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSizePolicy>
 #include <algorithm>
 #include <climits>
@@ -48,6 +49,15 @@ ClockStatusBar::ClockStatusBar(std::unique_ptr<StatusClock> clock, QWidget* pare
 
 ClockStatusBar::~ClockStatusBar() = default;
 
+QString hoursAndMinutesFormat(const QLocale& locale) {
+    // Some locales' short time format carries the seconds too (the C locale's "HH:mm:ss");
+    // the panel shows hours and minutes, and changes once a minute.
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[^A-Za-z]?s+"));
+    format.remove(seconds);
+    return format.trimmed();
+}
+
 void ClockStatusBar::setClock(std::unique_ptr<StatusClock> clock) {
     clock_ = std::move(clock);
     showNow();
@@ -62,7 +72,7 @@ void ClockStatusBar::showNow() {
     try {
         const QDateTime now = clock_->now();
         const QLocale locale;
-        timePanel_->setText(locale.toString(now.time(), QLocale::ShortFormat));
+        timePanel_->setText(locale.toString(now.time(), hoursAndMinutesFormat(locale)));
         datePanel_->setText(locale.toString(now.date(), QLocale::ShortFormat));
         clock_->wakeAt(nextMinuteBoundary(now), [this] { showNow(); });
     } catch (...) {

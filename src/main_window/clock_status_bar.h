@@ -6,10 +6,14 @@
 #include <memory>
 
 class QLabel;
+class QLocale;
 
 namespace cw {
 
 // Where the status bar learns the time, and how it sleeps until the next minute.
+// The locale's short time format with the seconds left out.
+QString hoursAndMinutesFormat(const QLocale& locale);
+
 class StatusClock {
 public:
     virtual ~StatusClock() = default;

@@ -55,6 +55,18 @@ private:
     }
 };
 
+TEST(ClockStatusBar, TimeFormatsShowHoursAndMinutesOnly) {
+    const QTime at(13, 7, 42);
+    // The C locale's short format carries seconds; the panel must not.
+    EXPECT_EQ(QLocale::c().toString(at, hoursAndMinutesFormat(QLocale::c())), "13:07");
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(german.toString(at, hoursAndMinutesFormat(german)), "13:07");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    const QString shown = us.toString(at, hoursAndMinutesFormat(us));
+    EXPECT_TRUE(shown.startsWith("1:07")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("PM")) << shown.toStdString();
+}
+
 TEST(ClockStatusBar, ShowsTheClocksTimeAndDateAndSleepsToTheNextMinute) {
     BarWithFakeClock b(at(1996, 12, 16, 22, 32, 10, 250));
     EXPECT_EQ(b.time(), "10:32 PM");
