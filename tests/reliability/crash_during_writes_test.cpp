@@ -24,6 +24,7 @@ struct Reported {
     QMap<qint64, Row> stored;
     QMap<qint64, Row> intendedEdit; // the edit begun after the last stored values
     std::optional<Row> intendedNew;
+    int storedWrites = 0; // every "stored" line, edits included
 };
 
 void parse(const QByteArray& output, Reported& r) {
@@ -46,6 +47,7 @@ void parse(const QByteArray& output, Reported& r) {
         } else if (head[0] == "stored") {
             const qint64 key = head[1].toLongLong();
             r.stored[key] = row;
+            ++r.storedWrites;
             r.intendedEdit.remove(key);
             r.intendedNew.reset();
         }
@@ -115,7 +117,8 @@ TEST(CrashDuringWritesTest, KillNineAtRandomMomentsLosesNoStoredRecord) {
         reported.intendedNew.reset();
     }
     EXPECT_GE(kills, 50);
-    EXPECT_GE(reported.stored.size(), 60);
+    // Every round waited for a stored write before its kill.
+    EXPECT_GE(reported.storedWrites, 60);
 }
 
 } // namespace
