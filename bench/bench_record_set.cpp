@@ -149,19 +149,6 @@ void FindHit(benchmark::State& state) {
     floorLabel(state, "Floor_FindHitNocase");
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-    for (const std::int64_t n : kSizes) {
-        b->Arg(n);
-    }
-    b->Repetitions(5)->ReportAggregatesOnly(true);
-}
-
-// Writes grow or shrink the working copy; a fixed count keeps each run's file alike.
-void writeSizes(benchmark::internal::Benchmark* b) {
-    sizes(b);
-    b->Iterations(200);
-}
-
 } // namespace
 
 BENCHMARK(Open)->Apply(sizes)->Unit(benchmark::kMillisecond);

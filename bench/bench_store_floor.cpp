@@ -201,18 +201,6 @@ void Floor_FindHitNocase(benchmark::State& state) {
     scan<1>(state, term.constData());
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-    for (const std::int64_t n : kSizes) {
-        b->Arg(n);
-    }
-    b->Repetitions(5)->ReportAggregatesOnly(true);
-}
-
-void writeSizes(benchmark::internal::Benchmark* b) {
-    sizes(b);
-    b->Iterations(200);
-}
-
 } // namespace
 
 BENCHMARK(Floor_KeysetLoad)->Apply(sizes)->Unit(benchmark::kMillisecond);

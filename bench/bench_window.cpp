@@ -139,13 +139,6 @@ template <bool hit> void Window_Find(benchmark::State& state) {
     floorLabel(state, hit ? "Floor_FindHitNocase" : "Floor_ScanNocase");
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-    for (const std::int64_t n : kSizes) {
-        b->Arg(n);
-    }
-    b->Repetitions(5)->ReportAggregatesOnly(true);
-}
-
 BENCHMARK(Window_OpenFirstRecord)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Window_Move<Move::Next>)
     ->Name("Window_MoveNext")

@@ -3,7 +3,7 @@
 #include "fonts.h"
 #include "frm_splash.h"
 #include "handler_guard.h"
-#include "main_window/twips.h"
+#include "app/twips.h"
 #include "modal_show.h"
 #include "skip_taskbar.h"
 #include "window_icon.h"

@@ -2,7 +2,7 @@
 
 #include "fonts.h"
 #include "handler_guard.h"
-#include "main_window/twips.h"
+#include "app/twips.h"
 #include "skip_taskbar.h"
 
 #include <QFrame>

@@ -3,6 +3,7 @@
 #include "app/access_keys.h"
 #include "app/fonts.h"
 #include "app/handler_guard.h"
+#include "app/twips.h"
 #include "app/window_icon.h"
 #include "app/window_services.h"
 #include "store/catalogue_file.h"
@@ -20,11 +21,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Cratewise 1.0");
 
-// The layout is given in twips, 15 to a pixel.
-constexpr QRect twipsRect(int left, int top, int width, int height) {
-    return QRect((left + 7) / 15, (top + 7) / 15, (width + 7) / 15, (height + 7) / 15);
-}
-
 } // namespace
 
 frmFind::frmFind(WindowServices& services, QString cataloguePath, ShowRecord showRecord,
@@ -40,7 +36,7 @@ frmFind::frmFind(WindowServices& services, QString cataloguePath, ShowRecord sho
     setAttribute(Qt::WA_DeleteOnClose);
     // The client area's top-left corner at its place on the screen, at its fixed size.
     setGeometry(twipsRect(1800, 2085, 6285, 2775));
-    setFixedSize(twipsRect(0, 0, 6285, 2775).size());
+    setFixedSize(twipsSize(6285, 2775));
 
     const QFont systemBold = layoutFont(QStringLiteral("System"), 9.75, true);
 

@@ -2,7 +2,7 @@
 
 #include "app/window_services.h"
 #include "store/record_binding.h"
-#include "twips.h"
+#include "app/twips.h"
 
 #include <QComboBox>
 

@@ -8,7 +8,7 @@
 #include "app/window_services.h"
 #include "shortcut_override_filter.h"
 #include "store/record_binding.h"
-#include "twips.h"
+#include "app/twips.h"
 
 #include <QAction>
 #include <QCloseEvent>

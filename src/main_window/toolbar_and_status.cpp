@@ -1,7 +1,7 @@
 #include "clock_status_bar.h"
 #include "frm_data_ent.h"
 #include "toolbar_buttons.h"
-#include "twips.h"
+#include "app/twips.h"
 
 #include <QAction>
 #include <QToolBar>

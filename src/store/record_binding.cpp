@@ -162,11 +162,9 @@ void RecordBinding::writeBack() {
         rs_->Update();
     } catch (...) {
         // The record set keeps the values pending; drop them so the next try starts from the
-        // controls, which still hold the user's input.
-        if (!isNew) {
-            rs_->CancelUpdate();
-        } else {
-            rs_->CancelUpdate();
+        // controls, which still hold the user's input (a new record stays new, but empty).
+        rs_->CancelUpdate();
+        if (isNew) {
             rs_->AddNew();
         }
         throw;
