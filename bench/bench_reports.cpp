@@ -1,11 +1,11 @@
 // The two reports over generated catalogues: the first page on screen, and the whole report
 // as PDF, beside the SQLite floor of the same ordered pass over the keys.
-#include "app/recording_window_services.h"
 #include "catalogue_generator.h"
 #include "main_window/reports/report_control.h"
 #include "main_window/reports/report_layout.h"
 #include "main_window/reports/report_output_window.h"
 #include "store/sqlite_database.h"
+#include "support/recording_window_services.h"
 
 #include <QApplication>
 #include <QDir>

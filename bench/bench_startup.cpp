@@ -2,11 +2,11 @@
 // with a 0 ms timer, main window shown, an empty catalogue created, pick lists filled.
 #include "app/memory_check.h"
 #include "app/memory_status_source.h"
-#include "app/recording_window_services.h"
 #include "app/startup.h"
 #include "bench_data.h"
 #include "main_window/frm_data_ent.h"
-#include "store/record_binding.h"
+#include "main_window/record_binding.h"
+#include "support/recording_window_services.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 // dialog. Each names its raw SQLite floor (bench_store_floor.cpp) in its label.
 #include "bench_data.h"
 
-#include "app/recording_window_services.h"
 #include "find/frm_find.h"
 #include "main_window/frm_data_ent.h"
-#include "store/record_binding.h"
+#include "main_window/record_binding.h"
 #include "store/sqlite_database.h"
+#include "support/recording_window_services.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,12 +1,12 @@
-#include "frm_info.h"
+#include "app/frm_info.h"
 
-#include "fonts.h"
-#include "frm_splash.h"
-#include "handler_guard.h"
-#include "app/twips.h"
-#include "modal_show.h"
-#include "skip_taskbar.h"
-#include "window_icon.h"
+#include "app/frm_splash.h"
+#include "services/fonts.h"
+#include "services/handler_guard.h"
+#include "services/modal_show.h"
+#include "services/skip_taskbar.h"
+#include "services/twips.h"
+#include "services/window_icon.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "frm_splash.h"
+#include "app/frm_splash.h"
 
-#include "fonts.h"
-#include "handler_guard.h"
-#include "app/twips.h"
-#include "skip_taskbar.h"
+#include "services/fonts.h"
+#include "services/handler_guard.h"
+#include "services/skip_taskbar.h"
+#include "services/twips.h"
 
 #include <QFrame>
 #include <QKeyEvent>

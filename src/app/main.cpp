@@ -1,6 +1,6 @@
-#include "app/qt_window_services.h"
 #include "app/startup.h"
-#include "app/window_icon.h"
+#include "services/qt_window_services.h"
+#include "services/window_icon.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "memory_check.h"
+#include "app/memory_check.h"
 
-#include "memory_status_source.h"
-#include "window_services.h"
+#include "app/memory_status_source.h"
+#include "services/window_services.h"
 
 namespace cw {
 

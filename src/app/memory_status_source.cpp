@@ -1,4 +1,4 @@
-#include "memory_status_source.h"
+#include "app/memory_status_source.h"
 
 #include <algorithm>
 #include <cerrno>

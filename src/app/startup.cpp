@@ -1,14 +1,15 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "frm_info.h"
-#include "frm_splash.h"
-#include "install_paths.h"
+#include "app/frm_info.h"
+#include "app/frm_splash.h"
+#include "app/memory_check.h"
+#include "app/memory_status_source.h"
 #include "main_window/frm_data_ent.h"
-#include "memory_check.h"
-#include "memory_status_source.h"
-#include "modal_show.h"
-#include "skip_taskbar.h"
-#include "window_services.h"
+#include "services/install_paths.h"
+#include "services/modal_show.h"
+#include "services/skip_taskbar.h"
+#include "services/window_services.h"
+#include "store/catalogue_file.h"
 
 #include <QApplication>
 #include <cstdint>

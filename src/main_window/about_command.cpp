@@ -1,4 +1,4 @@
-#include "frm_data_ent.h"
+#include "main_window/frm_data_ent.h"
 
 namespace cw {
 

@@ -1,8 +1,8 @@
-#include "frm_data_ent.h"
+#include "main_window/frm_data_ent.h"
 
-#include "app/window_services.h"
-#include "store/record_binding.h"
-#include "app/twips.h"
+#include "main_window/record_binding.h"
+#include "services/twips.h"
+#include "services/window_services.h"
 
 #include <QComboBox>
 

@@ -1,6 +1,6 @@
-#include "frm_data_ent.h"
+#include "main_window/frm_data_ent.h"
 
-#include "app/window_services.h"
+#include "services/window_services.h"
 
 // Copy, Cut and Paste work on the focused field's selection and the clipboard's plain text.
 // With the focus on no field that has a selection, they do nothing at all.

@@ -1,8 +1,8 @@
-#include "common_dialog.h"
+#include "main_window/common_dialog.h"
 
-#include "app/window_services.h"
-#include "frm_data_ent.h"
-#include "help_window.h"
+#include "main_window/frm_data_ent.h"
+#include "main_window/help_window.h"
+#include "services/window_services.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "frm_data_ent.h"
+#include "main_window/frm_data_ent.h"
 
-#include "app/skip_taskbar.h"
 #include "find/frm_find.h"
-#include "store/record_binding.h"
+#include "main_window/record_binding.h"
+#include "services/skip_taskbar.h"
 
 namespace cw {
 

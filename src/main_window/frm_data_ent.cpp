@@ -1,14 +1,14 @@
-#include "frm_data_ent.h"
+#include "main_window/frm_data_ent.h"
 
-#include "app/character_limit.h"
-#include "app/fonts.h"
-#include "app/handler_guard.h"
-#include "app/limited_text_edit.h"
-#include "app/window_icon.h"
-#include "app/window_services.h"
-#include "shortcut_override_filter.h"
-#include "store/record_binding.h"
-#include "app/twips.h"
+#include "main_window/record_binding.h"
+#include "main_window/shortcut_override_filter.h"
+#include "services/character_limit.h"
+#include "services/fonts.h"
+#include "services/handler_guard.h"
+#include "services/limited_text_edit.h"
+#include "services/twips.h"
+#include "services/window_icon.h"
+#include "services/window_services.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
-#include "frm_data_ent.h"
+#include "main_window/frm_data_ent.h"
 
-#include "app/window_services.h"
-#include "pick_lists.h"
+#include "main_window/pick_lists.h"
+#include "services/window_services.h"
 #include "store/catalogue_file.h"
 #include "store/db_error.h"
 

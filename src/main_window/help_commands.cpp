@@ -1,7 +1,7 @@
-#include "frm_data_ent.h"
+#include "main_window/frm_data_ent.h"
 
-#include "app/install_paths.h"
-#include "common_dialog.h"
+#include "main_window/common_dialog.h"
+#include "services/install_paths.h"
 
 #include <QDir>
 

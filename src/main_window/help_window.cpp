@@ -1,6 +1,6 @@
-#include "help_window.h"
+#include "main_window/help_window.h"
 
-#include "app/window_icon.h"
+#include "services/window_icon.h"
 
 #include <QAction>
 #include <QFileInfo>

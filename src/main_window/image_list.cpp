@@ -1,6 +1,6 @@
-#include "image_list.h"
+#include "main_window/image_list.h"
 
-#include "app/window_icon.h"
+#include "services/window_icon.h"
 
 #include <array>
 

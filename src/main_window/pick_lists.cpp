@@ -1,4 +1,4 @@
-#include "pick_lists.h"
+#include "main_window/pick_lists.h"
 
 #include <QComboBox>
 

@@ -1,6 +1,6 @@
-#include "frm_data_ent.h"
+#include "main_window/frm_data_ent.h"
 
-#include "app/window_services.h"
+#include "services/window_services.h"
 
 #include <exception>
 

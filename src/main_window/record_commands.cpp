@@ -1,7 +1,7 @@
-#include "frm_data_ent.h"
+#include "main_window/frm_data_ent.h"
 
-#include "app/window_services.h"
-#include "store/record_binding.h"
+#include "main_window/record_binding.h"
+#include "services/window_services.h"
 
 namespace cw {
 namespace {

@@ -1,6 +1,6 @@
-#include "app/install_paths.h"
-#include "frm_data_ent.h"
-#include "reports/report_control.h"
+#include "main_window/frm_data_ent.h"
+#include "main_window/reports/report_control.h"
+#include "services/install_paths.h"
 
 #include <QDir>
 

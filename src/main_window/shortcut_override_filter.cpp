@@ -1,4 +1,4 @@
-#include "shortcut_override_filter.h"
+#include "main_window/shortcut_override_filter.h"
 
 #include <QAction>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "clock_status_bar.h"
+#include "main_window/clock_status_bar.h"
 
 #include <QSocketNotifier>
 #include <QTimer>

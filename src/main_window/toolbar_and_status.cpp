@@ -1,7 +1,7 @@
-#include "clock_status_bar.h"
-#include "frm_data_ent.h"
-#include "toolbar_buttons.h"
-#include "app/twips.h"
+#include "main_window/clock_status_bar.h"
+#include "main_window/frm_data_ent.h"
+#include "main_window/toolbar_buttons.h"
+#include "services/twips.h"
 
 #include <QAction>
 #include <QToolBar>

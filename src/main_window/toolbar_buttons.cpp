@@ -1,6 +1,6 @@
-#include "toolbar_buttons.h"
+#include "main_window/toolbar_buttons.h"
 
-#include "image_list.h"
+#include "main_window/image_list.h"
 
 #include <QAction>
 #include <QEvent>

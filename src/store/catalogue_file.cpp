@@ -1,7 +1,7 @@
-#include "catalogue_file.h"
+#include "store/catalogue_file.h"
 
-#include "catalogue_schema.h"
-#include "general_collation.h"
+#include "store/catalogue_schema.h"
+#include "store/general_collation.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -174,6 +174,10 @@ Database openCatalogue(const QString& path) {
 
 void verifyCatalogueFile(const QString& path) {
     (void)openCatalogue(path);
+}
+
+QString catalogueFilePathInCurrentDirectory() {
+    return QDir::current().absoluteFilePath(QString::fromLatin1(kCatalogueFileName));
 }
 
 } // namespace cw

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "sqlite_database.h"
+#include "store/sqlite_database.h"
 
 #include <QString>
 
 namespace cw {
+
+// The catalogue: one path for every user of it, fixed at start-up in the current directory.
+QString catalogueFilePathInCurrentDirectory();
 
 // Makes a new, empty catalogue at path: all or nothing, so a failure leaves no file behind.
 // Throws DbError when the folder cannot be written or the file already exists.

@@ -1,6 +1,6 @@
-#include "catalogue_lock.h"
+#include "store/catalogue_lock.h"
 
-#include "db_error.h"
+#include "store/db_error.h"
 
 #include <QFile>
 #include <cerrno>

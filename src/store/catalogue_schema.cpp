@@ -1,6 +1,6 @@
-#include "catalogue_schema.h"
+#include "store/catalogue_schema.h"
 
-#include "sqlite_database.h"
+#include "store/sqlite_database.h"
 
 #include <QByteArray>
 

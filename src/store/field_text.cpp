@@ -1,8 +1,8 @@
-#include "field_text.h"
+#include "store/field_text.h"
 
-#include "catalogue_schema.h"
-#include "db_error.h"
-#include "record_values.h"
+#include "store/catalogue_schema.h"
+#include "store/db_error.h"
+#include "store/record_values.h"
 
 #include <QDate>
 #include <QLocale>

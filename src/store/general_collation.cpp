@@ -1,7 +1,7 @@
-#include "general_collation.h"
+#include "store/general_collation.h"
 
-#include "db_error.h"
-#include "utf8_fold.h"
+#include "store/db_error.h"
+#include "store/utf8_fold.h"
 
 #include <QChar>
 #include <QString>

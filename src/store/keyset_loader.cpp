@@ -1,7 +1,7 @@
-#include "keyset_loader.h"
+#include "store/keyset_loader.h"
 
-#include "side_readers.h"
-#include "sqlite_database.h"
+#include "store/side_readers.h"
+#include "store/sqlite_database.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
-#include "parallel_find.h"
+#include "store/parallel_find.h"
 
-#include "record_sql.h"
-#include "side_readers.h"
-#include "sqlite_database.h"
+#include "store/record_sql.h"
+#include "store/side_readers.h"
+#include "store/sqlite_database.h"
 
 #include <atomic>
 #include <functional>

@@ -1,10 +1,10 @@
-#include "record_search.h"
+#include "store/record_search.h"
 
-#include "catalogue_schema.h"
-#include "parallel_find.h"
-#include "record_sql.h"
-#include "record_values.h"
-#include "sqlite_database.h"
+#include "store/catalogue_schema.h"
+#include "store/parallel_find.h"
+#include "store/record_sql.h"
+#include "store/record_values.h"
+#include "store/sqlite_database.h"
 
 namespace cw {
 

@@ -1,10 +1,10 @@
-#include "record_set.h"
+#include "store/record_set.h"
 
-#include "keyset_loader.h"
-#include "parallel_find.h"
-#include "record_sql.h"
-#include "record_values.h"
-#include "sqlite_database.h"
+#include "store/keyset_loader.h"
+#include "store/parallel_find.h"
+#include "store/record_sql.h"
+#include "store/record_values.h"
+#include "store/sqlite_database.h"
 
 #include <QByteArray>
 #include <algorithm>

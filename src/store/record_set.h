@@ -1,7 +1,7 @@
 #pragma once
 
-#include "catalogue_schema.h"
-#include "db_error.h"
+#include "store/catalogue_schema.h"
+#include "store/db_error.h"
 
 #include <QVariant>
 #include <array>

@@ -1,7 +1,7 @@
-#include "record_sql.h"
+#include "store/record_sql.h"
 
-#include "catalogue_schema.h"
-#include "general_collation.h"
+#include "store/catalogue_schema.h"
+#include "store/general_collation.h"
 
 namespace cw {
 namespace {

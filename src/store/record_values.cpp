@@ -1,6 +1,6 @@
-#include "record_values.h"
+#include "store/record_values.h"
 
-#include "catalogue_schema.h"
+#include "store/catalogue_schema.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,7 +1,7 @@
-#include "side_readers.h"
+#include "store/side_readers.h"
 
-#include "general_collation.h"
-#include "sqlite_database.h"
+#include "store/general_collation.h"
+#include "store/sqlite_database.h"
 
 #include <algorithm>
 #include <sqlite3.h>

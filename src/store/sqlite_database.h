@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db_error.h"
+#include "store/db_error.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "app/frm_info.h"
 #include "app/memory_status_source.h"
-#include "app/recording_window_services.h"
 #include "app/startup.h"
-#include "app/twips.h"
 #include "main_window/frm_data_ent.h"
+#include "services/twips.h"
 #include "shell_test_support.h"
+#include "support/recording_window_services.h"
 #include "support/test_support.h"
 
 #include <QAction>

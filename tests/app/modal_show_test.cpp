@@ -1,4 +1,4 @@
-#include "app/modal_show.h"
+#include "services/modal_show.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -6,9 +6,9 @@
 #include "app/frm_info.h"
 #include "app/frm_splash.h"
 #include "app/memory_status_source.h"
-#include "app/recording_window_services.h"
 #include "app/startup.h"
 #include "main_window/frm_data_ent.h"
+#include "support/recording_window_services.h"
 
 #include <QAction>
 #include <QApplication>

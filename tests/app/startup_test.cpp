@@ -1,8 +1,8 @@
 #include "app/memory_status_source.h"
-#include "app/recording_window_services.h"
 #include "app/startup.h"
 #include "main_window/frm_data_ent.h"
 #include "shell_test_support.h"
+#include "support/recording_window_services.h"
 #include "support/test_support.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "app/recording_window_services.h"
 #include "main_window/clock_status_bar.h"
 #include "main_window/frm_data_ent.h"
+#include "support/recording_window_services.h"
 #include "support/test_support.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 // Printing the current record through a real CUPS queue: the test starts a cupsd of its own
 // on a private socket, adds a cups-pdf printer as the default, prints from the window, and
 // finds the page in cups-pdf's output folder. It needs root (cupsd and cups-pdf run as root).
-#include "app/recording_window_services.h"
 #include "main_window/frm_data_ent.h"
+#include "support/recording_window_services.h"
 #include "support/test_support.h"
 
 #include <QComboBox>

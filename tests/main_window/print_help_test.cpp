@@ -1,11 +1,11 @@
 // Printing the current record (menu, Ctrl+P, toolbar) and the help window with its document.
-#include "app/install_paths.h"
-#include "app/limited_text_edit.h"
-#include "app/recording_window_services.h"
-#include "app/window_printer.h"
 #include "main_window/common_dialog.h"
 #include "main_window/frm_data_ent.h"
 #include "main_window/help_window.h"
+#include "services/install_paths.h"
+#include "services/limited_text_edit.h"
+#include "services/window_printer.h"
+#include "support/recording_window_services.h"
 #include "support/test_support.h"
 
 #include <QAction>

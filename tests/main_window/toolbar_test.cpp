@@ -1,7 +1,7 @@
-#include "app/recording_window_services.h"
 #include "main_window/frm_data_ent.h"
 #include "main_window/image_list.h"
 #include "main_window/toolbar_buttons.h"
+#include "support/recording_window_services.h"
 #include "support/test_support.h"
 
 #include <QAction>

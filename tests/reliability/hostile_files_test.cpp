@@ -1,6 +1,6 @@
 #include "window/window_fixture.h"
 
-#include "app/character_limit.h"
+#include "services/character_limit.h"
 
 using namespace cw;
 using cw::test::WindowFixture;

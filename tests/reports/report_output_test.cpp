@@ -1,10 +1,10 @@
-#include "app/install_paths.h"
-#include "app/recording_window_services.h"
 #include "main_window/frm_data_ent.h"
 #include "main_window/reports/report_control.h"
 #include "main_window/reports/report_output_window.h"
 #include "main_window/reports/report_page_view.h"
 #include "report_fixture.h"
+#include "services/install_paths.h"
+#include "support/recording_window_services.h"
 #include "support/test_support.h"
 
 #include "qt_printers.h"

@@ -1,6 +1,6 @@
 #include "window_fixture.h"
 
-#include "app/limited_text_edit.h"
+#include "services/limited_text_edit.h"
 
 #include <QClipboard>
 

@@ -1,7 +1,7 @@
-#include "app/character_limit.h"
-#include "app/limited_text_edit.h"
-#include "app/recording_window_services.h"
 #include "main_window/frm_data_ent.h"
+#include "services/character_limit.h"
+#include "services/limited_text_edit.h"
+#include "support/recording_window_services.h"
 #include "support/test_support.h"
 
 #include <QAction>

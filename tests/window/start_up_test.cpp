@@ -1,6 +1,6 @@
-#include "app/recording_window_services.h"
 #include "main_window/frm_data_ent.h"
 #include "store/catalogue_file.h"
+#include "support/recording_window_services.h"
 #include "support/test_support.h"
 
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/limited_text_edit.h"
-#include "app/recording_window_services.h"
 #include "main_window/frm_data_ent.h"
+#include "main_window/record_binding.h"
+#include "services/limited_text_edit.h"
 #include "store/catalogue_file.h"
-#include "store/record_binding.h"
+#include "support/recording_window_services.h"
 #include "support/test_support.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "report_collation.h"
+#include "main_window/reports/report_collation.h"
 
 #include "store/db_error.h"
 #include "store/utf8_fold.h"

@@ -1,10 +1,10 @@
-#include "report_control.h"
+#include "main_window/reports/report_control.h"
 
-#include "app/window_services.h"
-#include "report_definition.h"
-#include "report_layout.h"
-#include "report_output_window.h"
-#include "report_source.h"
+#include "main_window/reports/report_definition.h"
+#include "main_window/reports/report_layout.h"
+#include "main_window/reports/report_output_window.h"
+#include "main_window/reports/report_source.h"
+#include "services/window_services.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "report_definition.h"
+#include "main_window/reports/report_definition.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report_template.h"
+#include "main_window/reports/report_template.h"
 #include "store/catalogue_schema.h"
 
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
-#include "report_layout.h"
+#include "main_window/reports/report_layout.h"
 
-#include "report_metrics.h"
-#include "report_text_cache.h"
+#include "main_window/reports/report_metrics.h"
+#include "main_window/reports/report_text_cache.h"
 
 #include <QPageSize>
 #include <algorithm>

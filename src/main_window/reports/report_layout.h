@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report_definition.h"
-#include "report_source.h"
+#include "main_window/reports/report_definition.h"
+#include "main_window/reports/report_source.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,7 +1,7 @@
 // Printing a report and saving it as PDF.
-#include "app/window_services.h"
-#include "report_layout.h"
-#include "report_output_window.h"
+#include "main_window/reports/report_layout.h"
+#include "main_window/reports/report_output_window.h"
+#include "services/window_services.h"
 
 #include <QDir>
 #include <QElapsedTimer>

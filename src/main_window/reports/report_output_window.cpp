@@ -1,10 +1,10 @@
-#include "report_output_window.h"
+#include "main_window/reports/report_output_window.h"
 
-#include "app/handler_guard.h"
-#include "app/window_services.h"
-#include "native_window_title.h"
-#include "report_layout.h"
-#include "report_page_view.h"
+#include "main_window/reports/report_layout.h"
+#include "main_window/reports/report_page_view.h"
+#include "services/handler_guard.h"
+#include "services/native_window_title.h"
+#include "services/window_services.h"
 
 #include <QAction>
 #include <QComboBox>

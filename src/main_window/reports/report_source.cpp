@@ -1,6 +1,6 @@
-#include "report_source.h"
+#include "main_window/reports/report_source.h"
 
-#include "report_collation.h"
+#include "main_window/reports/report_collation.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report_definition.h"
+#include "main_window/reports/report_definition.h"
 #include "store/sqlite_database.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "report_template.h"
+#include "main_window/reports/report_template.h"
 
 #include <QStringList>
 

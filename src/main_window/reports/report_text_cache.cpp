@@ -1,7 +1,7 @@
-#include "report_text_cache.h"
+#include "main_window/reports/report_text_cache.h"
 
-#include "app/fonts.h"
-#include "report_metrics.h"
+#include "main_window/reports/report_metrics.h"
+#include "services/fonts.h"
 
 #include <QPaintDevice>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "window_icon.h"
+#include "services/window_icon.h"
 
 #include <QFile>
 

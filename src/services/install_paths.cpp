@@ -1,6 +1,4 @@
-#include "install_paths.h"
-
-#include "../store/catalogue_schema.h"
+#include "services/install_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,10 +8,6 @@ namespace cw {
 QString installFolder() {
     const QDir bin(QCoreApplication::applicationDirPath());
     return QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../share/cratewise")));
-}
-
-QString catalogueFilePathInCurrentDirectory() {
-    return QDir::current().absoluteFilePath(QString::fromLatin1(kCatalogueFileName));
 }
 
 } // namespace cw

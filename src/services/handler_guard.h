@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_services.h"
+#include "services/window_services.h"
 
 #include <exception>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "access_keys.h"
+#include "services/access_keys.h"
 
 #include <QAbstractButton>
 #include <QKeySequence>

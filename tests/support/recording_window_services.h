@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qt_window_services.h"
+#include "services/qt_window_services.h"
 
 #include <QList>
 #include <QQueue>

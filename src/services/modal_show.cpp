@@ -1,4 +1,4 @@
-#include "modal_show.h"
+#include "services/modal_show.h"
 
 #include <QEvent>
 #include <QEventLoop>

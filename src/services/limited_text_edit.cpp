@@ -1,6 +1,6 @@
-#include "limited_text_edit.h"
+#include "services/limited_text_edit.h"
 
-#include "character_limit.h"
+#include "services/character_limit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "recording_window_services.h"
+#include "support/recording_window_services.h"
 
 namespace cw {
 

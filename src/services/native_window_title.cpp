@@ -1,34 +1,20 @@
-#include "native_window_title.h"
+#include "services/native_window_title.h"
 
 #include <QGuiApplication>
 #include <QWidget>
 
-#ifdef CW_HAVE_XCB
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <xcb/xcb.h>
+#include <QtGui/qtguiglobal.h>
+
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+
+#include "services/x11_atom.h"
 #endif
 
 namespace cw {
 
-#ifdef CW_HAVE_XCB
-namespace {
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, std::uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t out = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return out;
-}
-
-} // namespace
-#endif
-
 void clearShownWindowTitle(QWidget& window) {
-#ifdef CW_HAVE_XCB
+#if QT_CONFIG(xcb)
     // Only the xcb platform: others (offscreen, say) may offer the interface without a display.
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.windowHandle()) {
         return;
@@ -39,8 +25,8 @@ void clearShownWindowTitle(QWidget& window) {
         return;
     }
     const auto id = xcb_window_t(window.winId());
-    const xcb_atom_t netName = atom(connection, "_NET_WM_NAME");
-    const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
+    const xcb_atom_t netName = internX11Atom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = internX11Atom(connection, "UTF8_STRING");
     if (netName != XCB_ATOM_NONE && utf8 != XCB_ATOM_NONE) {
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, netName, utf8, 8, 0, nullptr);
     }

@@ -1,4 +1,4 @@
-#include "window_services.h"
+#include "services/window_services.h"
 
 namespace cw {
 

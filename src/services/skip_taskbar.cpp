@@ -1,4 +1,4 @@
-#include "skip_taskbar.h"
+#include "services/skip_taskbar.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,23 +9,15 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
-#include <xcb/xcb.h>
+
+#include "services/x11_atom.h"
 #endif
 
 namespace cw {
 namespace {
 
 #if QT_CONFIG(xcb)
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    const auto cookie = xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name);
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
 
 struct Atoms {
     xcb_atom_t state, skipTaskbar, skipPager;
@@ -87,8 +79,9 @@ void applySkipStates(QWidget& window, bool mapped) {
     if (!c) {
         return;
     }
-    const Atoms atoms{internAtom(c, "_NET_WM_STATE"), internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                      internAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    const Atoms atoms{internX11Atom(c, "_NET_WM_STATE"),
+                      internX11Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                      internX11Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
     if (atoms.state == XCB_ATOM_NONE || atoms.skipTaskbar == XCB_ATOM_NONE ||
         atoms.skipPager == XCB_ATOM_NONE) {
         return;

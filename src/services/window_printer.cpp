@@ -1,4 +1,4 @@
-#include "window_printer.h"
+#include "services/window_printer.h"
 
 #include <QDir>
 #include <QPainter>

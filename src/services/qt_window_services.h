@@ -1,7 +1,7 @@
 #pragma once
 
-#include "window_printer.h"
-#include "window_services.h"
+#include "services/window_printer.h"
+#include "services/window_services.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
-#include "qt_window_services.h"
+#include "services/qt_window_services.h"
 
-#include "limited_text_edit.h"
+#include "services/limited_text_edit.h"
 
 #include <QApplication>
 #include <QClipboard>

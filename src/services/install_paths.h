@@ -8,7 +8,4 @@ namespace cw {
 // same shape (build/bin beside build/share/cratewise).
 QString installFolder();
 
-// The catalogue: one path for every user of it, fixed at start-up in the current directory.
-QString catalogueFilePathInCurrentDirectory();
-
 } // namespace cw

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "record_set.h"
+#include "store/record_set.h"
 
 #include <QFrame>
 #include <QString>

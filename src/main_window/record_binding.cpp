@@ -1,11 +1,11 @@
-#include "record_binding.h"
+#include "main_window/record_binding.h"
 
-#include "app/character_limit.h"
-#include "app/limited_text_edit.h"
-#include "catalogue_file.h"
-#include "catalogue_lock.h"
-#include "field_text.h"
-#include "sqlite_database.h"
+#include "services/character_limit.h"
+#include "services/limited_text_edit.h"
+#include "store/catalogue_file.h"
+#include "store/catalogue_lock.h"
+#include "store/field_text.h"
+#include "store/sqlite_database.h"
 
 #include <QComboBox>
 #include <QFile>
