@@ -26,8 +26,8 @@ int runPeakMemoryProbe(std::int64_t count) {
     for (int i = 0; i < 10'000 && !rs.isEOF(); ++i) {
         rs.MoveNext();
     }
-    rs.FindFirst(FieldArtist, QStringLiteral("Nobody"));
-    rs.FindFirst(FieldArtist, QStringLiteral("BJÖRK"));
+    rs.FindFirst(Field::Artist, QStringLiteral("Nobody"));
+    rs.FindFirst(Field::Artist, QStringLiteral("BJÖRK"));
     std::printf("%lld %lld\n", static_cast<long long>(baseline),
                 static_cast<long long>(peakResidentBytes()));
     return 0;

@@ -21,7 +21,7 @@ void Open(benchmark::State& state) {
     for (auto _ : state) {
         auto db = std::make_unique<Database>(openCatalogue(path));
         auto rs = std::make_unique<RecordSet>(*db);
-        benchmark::DoNotOptimize(rs->values()[FieldArtist].toString().size());
+        benchmark::DoNotOptimize(rs->values()[Field::Artist].toString().size());
         state.PauseTiming();
         rs.reset();
         db.reset();
@@ -60,7 +60,7 @@ template <Move move> void Moves(benchmark::State& state) {
             break;
         }
         benchmark::DoNotOptimize(rs.AbsolutePosition());
-        benchmark::DoNotOptimize(rs.values()[FieldArtist].toString().size());
+        benchmark::DoNotOptimize(rs.values()[Field::Artist].toString().size());
     }
     floorLabel(state, "Floor_FetchById");
 }
@@ -73,7 +73,7 @@ void WriteBack(benchmark::State& state) {
                               QStringLiteral("Bought at a fair; worn sleeve.")};
     int i = 0;
     for (auto _ : state) {
-        rs.setValue(FieldNotes, notes[i++ & 1]);
+        rs.setValue(Field::Notes, notes[i++ & 1]);
         rs.Update();
     }
     floorLabel(state, "Floor_UpdateRow");
@@ -84,8 +84,8 @@ void AddNewUpdate(benchmark::State& state) {
     RecordSet rs(db);
     for (auto _ : state) {
         rs.AddNew();
-        rs.setValue(FieldArtist, QStringLiteral("Benchmark Artist"));
-        rs.setValue(FieldTitle, QStringLiteral("Benchmark Title"));
+        rs.setValue(Field::Artist, QStringLiteral("Benchmark Artist"));
+        rs.setValue(Field::Title, QStringLiteral("Benchmark Title"));
         rs.Update();
     }
     floorLabel(state, "Floor_InsertRow");
@@ -114,7 +114,7 @@ template <bool nonAscii> void FindMiss(benchmark::State& state) {
     RecordSet rs(db);
     const QString term = nonAscii ? QStringLiteral("Nöbody Ünknown") : QStringLiteral("Nobody");
     for (auto _ : state) {
-        rs.FindFirst(FieldArtist, term);
+        rs.FindFirst(Field::Artist, term);
         if (!rs.NoMatch()) {
             state.SkipWithError("the term matched");
         }
@@ -130,7 +130,7 @@ QString hitTerm(std::int64_t count) {
         Database db = openCatalogue(cachedCatalogue(count));
         RecordSet rs(db);
         rs.moveToKey(count / 2);
-        terms.insert(count, rs.values()[FieldArtist].toString().toUpper());
+        terms.insert(count, rs.values()[Field::Artist].toString().toUpper());
     }
     return terms.value(count);
 }
@@ -140,7 +140,7 @@ void FindHit(benchmark::State& state) {
     Database db = openCatalogue(cachedCatalogue(state.range(0)));
     RecordSet rs(db);
     for (auto _ : state) {
-        rs.FindFirst(FieldArtist, term);
+        rs.FindFirst(Field::Artist, term);
         if (rs.NoMatch()) {
             state.SkipWithError("the term did not match");
         }

@@ -2,6 +2,7 @@
 
 #include "store/catalogue_file.h"
 #include "store/sqlite_database.h"
+#include "store/type_lists.h"
 
 #include <QStringList>
 #include <array>
@@ -45,16 +46,6 @@ const QStringList kLabels{
     QStringLiteral("Chess"),
     QStringLiteral("Stax"),
 };
-const QStringList kMedia{
-    QStringLiteral("Cassette"), QStringLiteral("Compact Disc"), QStringLiteral("DAT"),
-    QStringLiteral("MiniDisc"), QStringLiteral("Eight Track"),  QStringLiteral("Reel-To-Reel"),
-    QStringLiteral("Vinyl"),    QStringLiteral("Other"),
-};
-const QStringList kMusic{
-    QStringLiteral("Classical"), QStringLiteral("Jazz"),        QStringLiteral("Folk"),
-    QStringLiteral("Hard Rock"), QStringLiteral("Soft Rock"),   QStringLiteral("Country"),
-    QStringLiteral("New Age"),   QStringLiteral("Soundtracks"), QStringLiteral("Other"),
-};
 const QStringList kWords{
     QStringLiteral("love"),   QStringLiteral("night"), QStringLiteral("blue"),
     QStringLiteral("road"),   QStringLiteral("fire"),  QStringLiteral("dream"),
@@ -91,8 +82,8 @@ void generateCatalogue(const QString& path, std::int64_t count, std::uint32_t se
         if (chance(90)) {
             insert.bind(3, pick(kLabels));
         }
-        insert.bind(4, pick(kMedia));
-        insert.bind(5, pick(kMusic));
+        insert.bind(4, pick(mediaTypes()));
+        insert.bind(5, pick(musicTypes()));
         if (chance(70)) {
             insert.bind(6, QStringLiteral("$%1.%2")
                                .arg(std::uniform_int_distribution<int>(1, 99)(rng))

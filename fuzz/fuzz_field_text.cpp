@@ -43,12 +43,13 @@ const Place kLocales[] = {
 };
 constexpr int kLocaleCount = int(sizeof(kLocales) / sizeof(kLocales[0]));
 
-[[noreturn]] void fail(const char* what, int field, const QString& text, const QString& detail) {
+[[noreturn]] void fail(const char* what, cw::Field field, const QString& text,
+                       const QString& detail) {
     std::fprintf(stderr,
                  "field_text invariant broken: %s\n  field %d, locale %s\n  text \"%s\"\n"
                  "  %s\n",
-                 what, field, qPrintable(QLocale().name()), text.toUtf8().constData(),
-                 detail.toUtf8().constData());
+                 what, cw::fieldIndex(field), qPrintable(QLocale().name()),
+                 text.toUtf8().constData(), detail.toUtf8().constData());
     std::abort();
 }
 
@@ -57,7 +58,7 @@ qsizetype characters(const QString& text) {
 }
 
 // valueFromText, with a refusal as an empty optional; anything else thrown is a fault.
-std::optional<QVariant> parse(int field, const QString& text) {
+std::optional<QVariant> parse(cw::Field field, const QString& text) {
     try {
         return cw::valueFromText(field, text);
     } catch (const cw::DbError& e) {
@@ -68,9 +69,9 @@ std::optional<QVariant> parse(int field, const QString& text) {
     }
 }
 
-void checkTyped(int field, const QString& text) {
+void checkTyped(cw::Field field, const QString& text) {
     const std::optional<QVariant> value = parse(field, text);
-    const cw::FieldDef& def = cw::kFields.at(size_t(field));
+    const cw::FieldDef& def = cw::kFields.at(size_t(cw::fieldIndex(field)));
     if (!value) {
         if (def.type == cw::FieldType::Text && characters(text) <= def.size) {
             fail("text that fits was refused", field, text, QString());
@@ -131,7 +132,7 @@ void checkTyped(int field, const QString& text) {
 }
 
 // Values of every kind SQLite can hand back, built from the same bytes.
-void checkShown(int field, const QByteArray& bytes, const QString& text) {
+void checkShown(cw::Field field, const QByteArray& bytes, const QString& text) {
     qint64 n = 0;
     double d = 0;
     std::memcpy(&n, bytes.constData(), size_t(std::min<qsizetype>(bytes.size(), sizeof n)));
@@ -152,18 +153,18 @@ void checkStoredRoundTrip(const QByteArray& bytes) {
     const qint64 last = QDate(9999, 12, 31).toJulianDay();
     const QString iso =
         QDate::fromJulianDay(first + qint64(pick) % (last - first + 1)).toString(Qt::ISODate);
-    const QString shownDate = cw::displayText(cw::FieldDatePurchased, QVariant(iso));
-    const std::optional<QVariant> date = parse(cw::FieldDatePurchased, shownDate);
+    const QString shownDate = cw::displayText(cw::Field::DatePurchased, QVariant(iso));
+    const std::optional<QVariant> date = parse(cw::Field::DatePurchased, shownDate);
     if (!date || date->toString() != iso) {
-        fail("stored date does not type back from its shown text", cw::FieldDatePurchased,
+        fail("stored date does not type back from its shown text", cw::Field::DatePurchased,
              shownDate, iso + QStringLiteral(" -> ") + (date ? date->toString() : "refused"));
     }
     const qint64 year = qint64(std::int16_t(pick & 0xffff));
-    const QString shownYear = cw::displayText(cw::FieldYearRecorded, QVariant(year));
-    const std::optional<QVariant> typedYear = parse(cw::FieldYearRecorded, shownYear);
+    const QString shownYear = cw::displayText(cw::Field::YearRecorded, QVariant(year));
+    const std::optional<QVariant> typedYear = parse(cw::Field::YearRecorded, shownYear);
     if (!typedYear || typedYear->toLongLong() != year) {
-        fail("stored year does not type back from its shown text", cw::FieldYearRecorded, shownYear,
-             QString::number(year));
+        fail("stored year does not type back from its shown text", cw::Field::YearRecorded,
+             shownYear, QString::number(year));
     }
 }
 
@@ -178,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 2) {
         return 0;
     }
-    const int field = 1 + data[0] % (cw::FieldCount - 1);
+    const cw::Field field = cw::Field(1 + data[0] % (cw::kFieldCount - 1));
     const int localeIndex = (data[1] >> 1) % kLocaleCount;
     const bool utf16 = data[1] & 1;
     const QByteArray bytes(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2));

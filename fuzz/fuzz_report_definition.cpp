@@ -35,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!d.sortFields.empty() && int(d.sortFields.size()) <= cw::kMaxSortFields);
     require(!d.columns.empty() && int(d.columns.size()) <= cw::kMaxColumns);
     for (const cw::ReportColumn& c : d.columns) {
-        require(c.field >= 0 && c.field < cw::FieldCount);
+        require(cw::fieldIndex(c.field) >= 0 && cw::fieldIndex(c.field) < cw::kFieldCount);
         require(c.widthMm >= cw::kMinColumnWidthMm && c.widthMm <= cw::kMaxColumnWidthMm);
     }
     for (cw::Field f : d.sortFields) {
-        require(f >= 0 && f < cw::FieldCount);
+        require(cw::fieldIndex(f) >= 0 && cw::fieldIndex(f) < cw::kFieldCount);
     }
     if (d.groupField) {
         require(*d.groupField == d.sortFields.front());

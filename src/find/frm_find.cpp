@@ -89,21 +89,21 @@ frmFind::frmFind(WindowServices& services, QString cataloguePath, ShowRecord sho
     connect(btnClose_, &QPushButton::clicked, this, &frmFind::btnClose_Click);
 }
 
-int frmFind::chosenField() const {
+Field frmFind::chosenField() const {
     if (rbtAlbum_->isChecked()) {
-        return FieldTitle;
+        return Field::Title;
     }
     if (rbtByLabel_->isChecked()) {
-        return FieldLabel;
+        return Field::Label;
     }
-    return FieldArtist;
+    return Field::Artist;
 }
 
 void frmFind::btnFind_Click() {
     runGuarded(
         services_,
         [this] {
-            const int field = chosenField();
+            const Field field = chosenField();
             const QString term = txtSearch_->text(); // exactly as typed
             services_.setMousePointer(PointerHourglass);
             std::optional<std::int64_t> key;

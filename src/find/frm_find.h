@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/catalogue_schema.h"
+
 #include <QDialog>
 #include <cstdint>
 #include <functional>
@@ -43,7 +45,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    int chosenField() const;
+    Field chosenField() const;
 
     WindowServices& services_;
     QString cataloguePath_;

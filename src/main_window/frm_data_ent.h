@@ -52,6 +52,9 @@ public:
     // txtFields(n) exists for n in 0..3 and 6..9; null otherwise.
     QWidget* txtFields(int n) const { return txtFields_.at(size_t(n)); }
     QLabel* lblLabels(int n) const { return lblLabels_.at(size_t(n)); }
+    // The control arrays are numbered by field.
+    QWidget* txtFields(Field f) const { return txtFields(fieldIndex(f)); }
+    QLabel* lblLabels(Field f) const { return lblLabels(fieldIndex(f)); }
     QLineEdit* lineField(int n) const;
     LimitedTextEdit* notesField() const;
     QComboBox* cboMedium() const { return cboMedium_; }

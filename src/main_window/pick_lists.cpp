@@ -4,29 +4,6 @@
 
 namespace cw {
 
-const QStringList& mediaTypes() {
-    static const QStringList list{
-        QStringLiteral("Cassette"), QStringLiteral("Compact Disc"), QStringLiteral("DAT"),
-        QStringLiteral("MiniDisc"), QStringLiteral("Eight Track"),  QStringLiteral("Reel-To-Reel"),
-        QStringLiteral("Vinyl"),    QStringLiteral("Other"),
-    };
-    return list;
-}
-
-const QStringList& musicTypes() {
-    static const QStringList list{
-        QStringLiteral("Classical"),   QStringLiteral("Contemporary"),
-        QStringLiteral("Country"),     QStringLiteral("Dance"),
-        QStringLiteral("Folk"),        QStringLiteral("Hard Rock"),
-        QStringLiteral("Heavy Metal"), QStringLiteral("Instrumental"),
-        QStringLiteral("Jazz"),        QStringLiteral("New Age"),
-        QStringLiteral("Rap"),         QStringLiteral("Rythym and Blues"),
-        QStringLiteral("Soft Rock"),   QStringLiteral("Sound Effects"),
-        QStringLiteral("Soundtracks"), QStringLiteral("Other"),
-    };
-    return list;
-}
-
 void addSortedItem(QComboBox& combo, const QString& text) {
     int at = 0;
     while (at < combo.count() &&

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QStringList>
+#include "store/type_lists.h"
+
+#include <QString>
 
 class QComboBox;
 
 namespace cw {
-
-// The media and music types, in the order they are added.
-const QStringList& mediaTypes();
-const QStringList& musicTypes();
 
 // Adds an entry where it belongs in case-insensitive alphabetical order, as a sorted list does.
 void addSortedItem(QComboBox& combo, const QString& text);

@@ -48,8 +48,8 @@ void RecordBinding::setCaption(const QString& caption) {
     captionLabel_->setText(caption);
 }
 
-void RecordBinding::bind(QWidget* control, int field) {
-    bound_.at(size_t(field)).control = control;
+void RecordBinding::bind(QWidget* control, Field field) {
+    bound_.at(size_t(fieldIndex(field))).control = control;
 }
 
 RecordSet& RecordBinding::Recordset() {
@@ -132,16 +132,16 @@ void RecordBinding::writeBack() {
     if (!rs_->hasCurrent() && !isNew) {
         return;
     }
-    std::array<std::optional<QVariant>, FieldCount> changes;
+    std::array<std::optional<QVariant>, kFieldCount> changes;
     bool any = false;
-    for (int f = FieldArtist; f < FieldCount; ++f) {
+    for (const Field f : kUserFields) {
         const Bound& b = bound_.at(size_t(f));
         if (!b.control) {
             continue;
         }
         const QString text = controlText(b.control);
         if (text != b.shown) {
-            changes.at(size_t(f)) = valueFromText(f, text);
+            changes.at(size_t(f)) = valueFromText(Field(f), text);
             any = true;
         }
     }
@@ -153,9 +153,9 @@ void RecordBinding::writeBack() {
         return;
     }
     refuseIfReadOnly(QStringLiteral("the change cannot be stored"));
-    for (int f = FieldArtist; f < FieldCount; ++f) {
+    for (const Field f : kUserFields) {
         if (changes.at(size_t(f))) {
-            rs_->setValue(f, *changes.at(size_t(f)));
+            rs_->setValue(Field(f), *changes.at(size_t(f)));
         }
     }
     try {
@@ -271,13 +271,13 @@ void RecordBinding::close() {
 
 void RecordBinding::show() {
     const bool editable = rs_ && !readOnlyCatalogue_ && (rs_->hasCurrent() || rs_->isNewPending());
-    for (int f = 0; f < FieldCount; ++f) {
+    for (int f = 0; f < kFieldCount; ++f) {
         Bound& b = bound_.at(size_t(f));
         if (!b.control) {
             continue;
         }
         const QString text = rs_ && rs_->hasCurrent() && !rs_->isNewPending()
-                                 ? displayText(f, rs_->values().at(size_t(f)))
+                                 ? displayText(Field(f), rs_->values()[Field(f)])
                                  : QString();
         setControlText(b.control, text);
         b.shown = text;

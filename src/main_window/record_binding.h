@@ -49,7 +49,7 @@ public:
     void setCaption(const QString& caption);
 
     // Binds a text box, a combo box's edit field or a several-line box to a field.
-    void bind(QWidget* control, int field);
+    void bind(QWidget* control, Field field);
 
     // Opens DatabaseName and shows the first record; a failure is raised as Error and leaves
     // the binding without a record set.
@@ -109,7 +109,7 @@ private:
 
     QLabel* captionLabel_ = nullptr;
     QLabel* readOnlyNotice_ = nullptr;
-    std::array<Bound, FieldCount> bound_{};
+    std::array<Bound, kFieldCount> bound_{};
     std::unique_ptr<CatalogueLock> lock_;
     std::unique_ptr<Database> db_;
     std::unique_ptr<RecordSet> rs_;

@@ -18,10 +18,6 @@
 namespace cw {
 namespace {
 
-QString errnoText(int err) {
-    return QString::fromLocal8Bit(std::strerror(err)).toLower();
-}
-
 [[noreturn]] void refuse(int number, const QString& path, const QString& reason) {
     throw DbError(
         number,
@@ -129,7 +125,7 @@ void createCatalogueFile(const QString& path) {
         const int err = errno;
         throw DbError(ErrFolderNotWritable, QStringLiteral("The folder \"%1\" cannot be written: "
                                                            "%2.")
-                                                .arg(folder, errnoText(err)));
+                                                .arg(folder, systemErrorText(err)));
     }
     ::close(fd);
     try {
@@ -141,8 +137,9 @@ void createCatalogueFile(const QString& path) {
         }
         if (::link(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
             const int err = errno;
-            throw DbError(err == EEXIST ? SQLITE_CANTOPEN : ErrFolderNotWritable,
-                          QStringLiteral("Cannot create \"%1\": %2.").arg(path, errnoText(err)));
+            throw DbError(
+                err == EEXIST ? SQLITE_CANTOPEN : ErrFolderNotWritable,
+                QStringLiteral("Cannot create \"%1\": %2.").arg(path, systemErrorText(err)));
         }
         removeWithJournal(temp);
         syncFolder(folder);

@@ -17,8 +17,7 @@ CatalogueLock::CatalogueLock(const QString& path) {
     if (fd_ < 0) {
         const int err = errno;
         throw DbError(SQLITE_CANTOPEN,
-                      QStringLiteral("Cannot open \"%1\": %2.")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(err)).toLower()));
+                      QStringLiteral("Cannot open \"%1\": %2.").arg(path, systemErrorText(err)));
     }
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
@@ -31,8 +30,7 @@ CatalogueLock::CatalogueLock(const QString& path) {
                               .arg(path));
         }
         throw DbError(SQLITE_CANTOPEN,
-                      QStringLiteral("Cannot lock \"%1\": %2.")
-                          .arg(path, QString::fromLocal8Bit(std::strerror(err)).toLower()));
+                      QStringLiteral("Cannot lock \"%1\": %2.").arg(path, systemErrorText(err)));
     }
 }
 

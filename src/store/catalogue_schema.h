@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 
 namespace cw {
 
@@ -20,21 +21,34 @@ struct FieldDef {
 };
 
 // The columns of Alblums, in their order.
-enum Field : int {
-    FieldAlblumId = 0,
-    FieldArtist,
-    FieldTitle,
-    FieldLabel,
-    FieldMediaType,
-    FieldMusicType,
-    FieldValue,
-    FieldYearRecorded,
-    FieldDatePurchased,
-    FieldNotes,
-    FieldCount
+enum class Field : int {
+    AlblumId = 0,
+    Artist,
+    Title,
+    Label,
+    MediaType,
+    MusicType,
+    Value,
+    YearRecorded,
+    DatePurchased,
+    Notes,
+};
+inline constexpr int kFieldCount = 10;
+
+// The field's position among the columns (0 for Alblum_ID).
+constexpr int fieldIndex(Field f) {
+    return static_cast<int>(f);
+}
+
+inline constexpr std::array<Field, kFieldCount> kAllFields{
+    Field::AlblumId,  Field::Artist, Field::Title,        Field::Label,         Field::MediaType,
+    Field::MusicType, Field::Value,  Field::YearRecorded, Field::DatePurchased, Field::Notes,
 };
 
-inline constexpr std::array<FieldDef, FieldCount> kFields{{
+// Every field but the key, which the catalogue numbers itself.
+inline constexpr std::span<const Field> kUserFields{kAllFields.data() + 1, kFieldCount - 1};
+
+inline constexpr std::array<FieldDef, kFieldCount> kFields{{
     {"Alblum_ID", FieldType::Integer32, 0},
     {"Artist", FieldType::Text, 40},
     {"Title", FieldType::Text, 40},
@@ -46,6 +60,10 @@ inline constexpr std::array<FieldDef, FieldCount> kFields{{
     {"DatePurchased", FieldType::Date, 0},
     {"Notes", FieldType::Text, 255},
 }};
+
+constexpr const FieldDef& fieldDef(Field f) {
+    return kFields[fieldIndex(f)];
+}
 
 // Writes the table Alblums, its index and the header marks into an empty database.
 void createCatalogueSchema(Database& db);

@@ -33,4 +33,8 @@ enum StoreError : int {
     ErrNotFound = 3010,
 };
 
+// The system's text for errno err, lower-cased to stand inside a sentence ("no such file or
+// directory").
+QString systemErrorText(int err);
+
 } // namespace cw

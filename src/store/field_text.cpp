@@ -10,12 +10,12 @@
 namespace cw {
 namespace {
 
-constexpr const char* kCaptions[FieldCount] = {
+constexpr const char* kCaptions[kFieldCount] = {
     "Album ID",   "Artist", "Title",         "Label",          "Media Type",
     "Music Type", "Value",  "Year Recorded", "Date Purchased", "Notes",
 };
 
-[[noreturn]] void refuse(int field, const QString& accepts) {
+[[noreturn]] void refuse(Field field, const QString& accepts) {
     throw DbError(ErrFieldRefused,
                   QStringLiteral("%1 accepts %2.").arg(fieldCaption(field), accepts));
 }
@@ -35,8 +35,9 @@ QDate parseDate(const QString& text) {
 
 } // namespace
 
-QString fieldCaption(int field) {
-    return field >= 0 && field < FieldCount ? QString::fromLatin1(kCaptions[field]) : QString();
+QString fieldCaption(Field field) {
+    const int i = fieldIndex(field);
+    return i >= 0 && i < kFieldCount ? QString::fromLatin1(kCaptions[i]) : QString();
 }
 
 QString shortDateFormat() {
@@ -47,11 +48,11 @@ QString shortDateFormat() {
     return format;
 }
 
-QString displayText(int field, const QVariant& value) {
+QString displayText(Field field, const QVariant& value) {
     if (value.isNull()) {
         return QString();
     }
-    if (field == FieldDatePurchased && value.typeId() == QMetaType::QString) {
+    if (field == Field::DatePurchased && value.typeId() == QMetaType::QString) {
         const QString iso = value.toString();
         const QDate date = QDate::fromString(iso, Qt::ISODate);
         if (date.isValid() && iso.size() == 10) {
@@ -65,8 +66,8 @@ QString displayText(int field, const QVariant& value) {
     return value.toString();
 }
 
-QVariant valueFromText(int field, const QString& text) {
-    const FieldDef& def = kFields.at(size_t(field));
+QVariant valueFromText(Field field, const QString& text) {
+    const FieldDef& def = kFields.at(size_t(fieldIndex(field)));
     switch (def.type) {
     case FieldType::Integer16: {
         const QString t = text.trimmed();

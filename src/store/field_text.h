@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/catalogue_schema.h"
 #include <QString>
 #include <QVariant>
 
@@ -8,7 +9,7 @@ namespace cw {
 // How a field's value is shown in its control and how the user's text becomes a value again.
 
 // The field's caption as the user knows it ("Year Recorded").
-QString fieldCaption(int field);
+QString fieldCaption(Field field);
 
 // The system's short date format with a four-digit year ("M/d/yyyy" in the United States).
 QString shortDateFormat();
@@ -16,10 +17,10 @@ QString shortDateFormat();
 // The text a control shows for a stored value: a missing value as empty, a year as a whole
 // number, an ISO date in the short date format. A value that is not of the field's kind
 // (written by another tool) is shown as it is, so the user can see and correct it.
-QString displayText(int field, const QVariant& value);
+QString displayText(Field field, const QVariant& value);
 
 // The value to store for what the user typed: empty text clears the field. Throws DbError
 // (ErrFieldRefused) with a message that names the field and what it accepts.
-QVariant valueFromText(int field, const QString& text);
+QVariant valueFromText(Field field, const QString& text);
 
 } // namespace cw

@@ -29,7 +29,7 @@ struct Range {
 
 // cut(i, count) is the first key of range i of count (i from 1).
 std::optional<std::int64_t>
-findInRanges(Database& db, int field, const QByteArray& term,
+findInRanges(Database& db, Field field, const QByteArray& term,
              const std::function<std::int64_t(unsigned, unsigned)>& cut) {
     const SideReaders readers(db, kMaxRanges);
     const unsigned count = readers.size();
@@ -87,7 +87,8 @@ findInRanges(Database& db, int field, const QByteArray& term,
 
 } // namespace
 
-std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, const QByteArray& term,
+std::optional<std::int64_t> findFirstKeyInParallel(Database& db, Field field,
+                                                   const QByteArray& term,
                                                    const std::vector<std::int64_t>& keys) {
     if (keys.size() < kMinKeys) {
         return std::nullopt;
@@ -97,8 +98,8 @@ std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, cons
     });
 }
 
-std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, const QByteArray& term,
-                                                   std::int64_t lowestKey,
+std::optional<std::int64_t> findFirstKeyInParallel(Database& db, Field field,
+                                                   const QByteArray& term, std::int64_t lowestKey,
                                                    std::int64_t highestKey) {
     if (highestKey < lowestKey || std::uint64_t(highestKey - lowestKey) + 1 < kMinKeys) {
         return std::nullopt;

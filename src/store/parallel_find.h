@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/catalogue_schema.h"
 #include <QByteArray>
 #include <cstdint>
 #include <optional>
@@ -17,12 +18,14 @@ class Database;
 // std::nullopt when it is not worth it or not possible (a small table, one processor, a
 // transaction open on db, a file another connection holds exclusively, any failure); the
 // caller then scans on its own connection, which also reports any error properly.
-std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, const QByteArray& term,
+std::optional<std::int64_t> findFirstKeyInParallel(Database& db, Field field,
+                                                   const QByteArray& term,
                                                    const std::vector<std::int64_t>& keys);
 
 // The same for a caller with no keyset: the ranges are cut evenly between the lowest and the
 // highest key, which suits a catalogue whose keys were handed out one after another.
-std::optional<std::int64_t> findFirstKeyInParallel(Database& db, int field, const QByteArray& term,
-                                                   std::int64_t lowestKey, std::int64_t highestKey);
+std::optional<std::int64_t> findFirstKeyInParallel(Database& db, Field field,
+                                                   const QByteArray& term, std::int64_t lowestKey,
+                                                   std::int64_t highestKey);
 
 } // namespace cw

@@ -8,11 +8,11 @@
 
 namespace cw {
 
-std::optional<std::int64_t> findFirstKey(Database& db, int field, const QString& term) {
-    if (field <= FieldAlblumId || field >= FieldCount) {
+std::optional<std::int64_t> findFirstKey(Database& db, Field field, const QString& term) {
+    if (field == Field::AlblumId || fieldIndex(field) < 0 || fieldIndex(field) >= kFieldCount) {
         return std::nullopt;
     }
-    const FieldDef& def = kFields.at(size_t(field));
+    const FieldDef& def = kFields.at(size_t(fieldIndex(field)));
     // Simple case folding maps one code point to one, so a longer term cannot be equal.
     if (def.type == FieldType::Text && codePointCount(term) > def.size) {
         return std::nullopt;

@@ -72,7 +72,7 @@ struct RecordSet::Impl {
     FieldValues shown;  // stored, or the pending record as it will be stored
     Prepared fetch;
     Prepared remove;
-    std::array<Prepared, FieldCount> find;
+    std::array<Prepared, kFieldCount> find;
     std::unordered_map<std::uint32_t, Prepared> writes;
 
     std::int64_t count() const { return std::int64_t(keys.size()); }
@@ -101,8 +101,8 @@ struct RecordSet::Impl {
         sqlite3_bind_int64(s, 1, key);
         const int rc = sqlite3_step(s);
         if (rc == SQLITE_ROW) {
-            for (int f = 0; f < FieldCount; ++f) {
-                out[size_t(f)] = columnValue(s, f);
+            for (int f = 0; f < kFieldCount; ++f) {
+                out[Field(f)] = columnValue(s, f);
             }
             return true;
         }
@@ -175,7 +175,7 @@ struct RecordSet::Impl {
             if (field > 0) {
                 throw DbError(ErrFieldRefused,
                               QStringLiteral("The record cannot be stored in \"%1\": %2.")
-                                  .arg(db.path(), fieldAccepts(field)));
+                                  .arg(db.path(), fieldAccepts(Field(field))));
             }
             throw DbError(rc, QStringLiteral("The record cannot be stored in \"%1\": %2.")
                                   .arg(db.path(), message));
@@ -187,9 +187,9 @@ struct RecordSet::Impl {
         sqlite3_stmt* s = writeStatement(setMask, newPending);
         {
             InUse use(s);
-            for (int f = 1; f < FieldCount; ++f) {
+            for (int f = 1; f < kFieldCount; ++f) {
                 if (setMask & (1u << f)) {
-                    const int rc = bindValue(s, f, shown[size_t(f)]);
+                    const int rc = bindValue(s, f, shown[Field(f)]);
                     if (rc != SQLITE_OK) {
                         db.fail(rc, QStringLiteral("Cannot write to"));
                     }
@@ -228,15 +228,15 @@ struct RecordSet::Impl {
         moveTo(pos);
     }
 
-    std::int64_t findFirstKey(int field, const QString& term) {
-        if (!find[size_t(field)]) {
-            find[size_t(field)] = prepare(findFirstSql(field));
+    std::int64_t findFirstKey(Field field, const QString& term) {
+        if (!find[size_t(fieldIndex(field))]) {
+            find[size_t(fieldIndex(field))] = prepare(findFirstSql(field));
         }
         const QByteArray utf8 = term.toUtf8();
         if (const auto key = findFirstKeyInParallel(db, field, utf8, keys)) {
             return *key;
         }
-        sqlite3_stmt* s = find[size_t(field)].get();
+        sqlite3_stmt* s = find[size_t(fieldIndex(field))].get();
         InUse use(s);
         sqlite3_bind_text64(s, 1, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
                             SQLITE_UTF8);
@@ -354,27 +354,28 @@ bool RecordSet::isNewPending() const {
     return d->newPending;
 }
 
-void RecordSet::setValue(int field, const QVariant& value) {
-    if (field < 0 || field >= FieldCount) {
-        throw DbError(ErrFieldRefused, QStringLiteral("Alblums has no field %1.").arg(field));
+void RecordSet::setValue(Field field, const QVariant& value) {
+    if (fieldIndex(field) < 0 || fieldIndex(field) >= kFieldCount) {
+        throw DbError(ErrFieldRefused,
+                      QStringLiteral("Alblums has no field %1.").arg(fieldIndex(field)));
     }
     if (!d->newPending && !d->atCurrent()) {
         d->noCurrent();
     }
-    if (field == FieldAlblumId) {
+    if (field == Field::AlblumId) {
         const std::int64_t key = d->newPending ? -1 : d->keys[size_t(d->pos)];
         if (!isSameKey(value, key)) {
             throw DbError(ErrFieldRefused,
                           QStringLiteral("The record cannot be stored in \"%1\": %2.")
-                              .arg(d->db.path(), fieldAccepts(FieldAlblumId)));
+                              .arg(d->db.path(), fieldAccepts(Field::AlblumId)));
         }
         return;
     }
     if (!d->newPending) {
         d->editPending = true;
     }
-    d->setMask |= 1u << field;
-    d->shown[size_t(field)] = value;
+    d->setMask |= 1u << fieldIndex(field);
+    d->shown[field] = value;
 }
 
 bool RecordSet::isEditPending() const {
@@ -413,11 +414,12 @@ void RecordSet::Delete() {
     d->dropPending();
 }
 
-void RecordSet::FindFirst(int field, const QString& term) {
-    if (field < 0 || field >= FieldCount) {
-        throw DbError(ErrFieldRefused, QStringLiteral("Alblums has no field %1.").arg(field));
+void RecordSet::FindFirst(Field field, const QString& term) {
+    if (fieldIndex(field) < 0 || fieldIndex(field) >= kFieldCount) {
+        throw DbError(ErrFieldRefused,
+                      QStringLiteral("Alblums has no field %1.").arg(fieldIndex(field)));
     }
-    const FieldDef& def = kFields[size_t(field)];
+    const FieldDef& def = kFields[size_t(fieldIndex(field))];
     // Simple case folding maps one code point to one, so a longer term cannot be equal.
     if (def.type == FieldType::Text && codePointCount(term) > def.size) {
         d->noMatch = true;

@@ -15,7 +15,13 @@ class Database;
 // The values of one row of Alblums, by Field. A missing value is a null QVariant; a value is
 // held as SQLite gave it (text as QString, integers as qint64, reals as double, blobs as
 // QByteArray), so a value of the wrong type written by another tool is shown as it is.
-using FieldValues = std::array<QVariant, FieldCount>;
+// One record's values, indexed by field.
+struct FieldValues {
+    std::array<QVariant, kFieldCount> values;
+
+    QVariant& operator[](Field f) { return values[size_t(fieldIndex(f))]; }
+    const QVariant& operator[](Field f) const { return values[size_t(fieldIndex(f))]; }
+};
 
 // A dynaset over Alblums in stored order: the keys are held in memory (a keyset), the current
 // row is fetched by key, so every move is O(1) and the position comes from the keyset.
@@ -73,7 +79,7 @@ public:
     // value; a QDate is stored as ISO text. Alblum_ID is numbered by the engine: setting it to
     // the value it already has (null on a new record) changes nothing, any other value throws
     // ErrFieldRefused.
-    void setValue(int field, const QVariant& value);
+    void setValue(Field field, const QVariant& value);
     bool isEditPending() const;
     // Stores the pending new or edited record in one transaction, writing only the fields that
     // were set (so another tool's odd values in the others stay as they are). A stored new
@@ -96,7 +102,7 @@ public:
     // pending edit stays). A term longer than a text field's declared size never matches.
     // On a large table the scan runs in key ranges side by side on read-only connections of
     // its own; where those cannot be opened it runs on this connection alone.
-    void FindFirst(int field, const QString& term);
+    void FindFirst(Field field, const QString& term);
     bool NoMatch() const;
 
 private:

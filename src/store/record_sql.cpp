@@ -8,7 +8,7 @@ namespace {
 
 QByteArray columnList(std::uint32_t mask) {
     QByteArray out;
-    for (int f = 0; f < FieldCount; ++f) {
+    for (int f = 0; f < kFieldCount; ++f) {
         if (mask & (1u << f)) {
             if (!out.isEmpty()) {
                 out += ", ";
@@ -25,10 +25,10 @@ bool isNamePart(QChar c) {
 
 } // namespace
 
-static_assert(kKeyParameter == FieldCount, "the key's parameter follows the fields'");
+static_assert(kKeyParameter == kFieldCount, "the key's parameter follows the fields'");
 
 QByteArray selectRowSql() {
-    return "SELECT " + columnList((1u << FieldCount) - 1) + " FROM Alblums WHERE Alblum_ID = ?1";
+    return "SELECT " + columnList((1u << kFieldCount) - 1) + " FROM Alblums WHERE Alblum_ID = ?1";
 }
 
 QByteArray insertSql(std::uint32_t mask) {
@@ -36,7 +36,7 @@ QByteArray insertSql(std::uint32_t mask) {
         return "INSERT INTO Alblums DEFAULT VALUES";
     }
     QByteArray values;
-    for (int f = 1; f < FieldCount; ++f) {
+    for (int f = 1; f < kFieldCount; ++f) {
         if (mask & (1u << f)) {
             values += (values.isEmpty() ? "?" : ", ?") + QByteArray::number(f);
         }
@@ -46,7 +46,7 @@ QByteArray insertSql(std::uint32_t mask) {
 
 QByteArray updateSql(std::uint32_t mask) {
     QByteArray sets;
-    for (int f = 1; f < FieldCount; ++f) {
+    for (int f = 1; f < kFieldCount; ++f) {
         if (mask & (1u << f)) {
             sets += (sets.isEmpty() ? "" : ", ") + QByteArray(kFields[size_t(f)].name) + " = ?" +
                     QByteArray::number(f);
@@ -56,21 +56,22 @@ QByteArray updateSql(std::uint32_t mask) {
            QByteArray::number(kKeyParameter);
 }
 
-QByteArray findFirstSql(int field) {
-    return "SELECT Alblum_ID FROM Alblums WHERE " + QByteArray(kFields[size_t(field)].name) +
-           " = ?1 COLLATE " + kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1";
+QByteArray findFirstSql(Field field) {
+    return "SELECT Alblum_ID FROM Alblums WHERE " +
+           QByteArray(kFields[size_t(fieldIndex(field))].name) + " = ?1 COLLATE " +
+           kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1";
 }
 
-QByteArray findFirstInRangeSql(int field) {
+QByteArray findFirstInRangeSql(Field field) {
     return "SELECT Alblum_ID FROM Alblums WHERE Alblum_ID BETWEEN ?2 AND ?3 AND " +
-           QByteArray(kFields[size_t(field)].name) + " = ?1 COLLATE " + kGeneralCollation +
-           " ORDER BY Alblum_ID LIMIT 1";
+           QByteArray(kFields[size_t(fieldIndex(field))].name) + " = ?1 COLLATE " +
+           kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1";
 }
 
 int refusedField(const QString& message, std::uint32_t mask) {
     const qsizetype colon = message.indexOf(QLatin1Char(':'));
     const QString expr = colon >= 0 ? message.mid(colon + 1) : message;
-    for (int f = 1; f < FieldCount; ++f) {
+    for (int f = 1; f < kFieldCount; ++f) {
         if (!(mask & (1u << f))) {
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/catalogue_schema.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -17,9 +18,9 @@ QByteArray insertSql(std::uint32_t mask);
 // UPDATE of the fields in mask (at least one) of the row whose key is ?10.
 QByteArray updateSql(std::uint32_t mask);
 // The first key in stored order whose field equals ?1 under the general text order.
-QByteArray findFirstSql(int field);
+QByteArray findFirstSql(Field field);
 // The same within the keys ?2 to ?3.
-QByteArray findFirstInRangeSql(int field);
+QByteArray findFirstInRangeSql(Field field);
 
 inline constexpr int kKeyParameter = 10;
 

@@ -112,8 +112,8 @@ qsizetype codePointCount(const QString& text) {
     return count;
 }
 
-QString fieldAccepts(int field) {
-    const FieldDef& f = kFields.at(size_t(field));
+QString fieldAccepts(Field field) {
+    const FieldDef& f = kFields.at(size_t(fieldIndex(field)));
     const QString name = QString::fromLatin1(f.name);
     switch (f.type) {
     case FieldType::Text:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/catalogue_schema.h"
 #include <QString>
 #include <QVariant>
 
@@ -26,6 +27,6 @@ qsizetype codePointCount(const QString& text);
 
 // What a field accepts, for the message when the engine refuses a value, such as
 // "Artist takes at most 40 characters".
-QString fieldAccepts(int field);
+QString fieldAccepts(Field field);
 
 } // namespace cw

@@ -28,7 +28,7 @@ QString reasonFor(sqlite3* db, int code) {
     case SQLITE_CANTOPEN: {
         const int err = db ? sqlite3_system_errno(db) : 0;
         if (err != 0) {
-            return QString::fromLocal8Bit(std::strerror(err)).toLower();
+            return systemErrorText(err);
         }
         break;
     }

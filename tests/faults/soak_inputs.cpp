@@ -129,22 +129,22 @@ std::uint64_t Rng::next() {
     return z ^ (z >> 31);
 }
 
-QString typedText(int field, Rng& rng) {
+QString typedText(Field field, Rng& rng) {
     if (rng.percent(10)) {
         return QString();
     }
     switch (field) {
-    case FieldYearRecorded:
+    case Field::YearRecorded:
         return yearText(rng);
-    case FieldDatePurchased:
+    case Field::DatePurchased:
         return dateText(rng);
-    case FieldMediaType:
-    case FieldMusicType:
+    case Field::MediaType:
+    case Field::MusicType:
         // The combo boxes set no limit: beyond 20 characters the write-back refuses.
         return rng.percent(70) ? rng.pick(kMedia) : randomText(rng, rng.between(1, 26));
-    case FieldValue:
+    case Field::Value:
         return rng.percent(60) ? rng.pick(kValues) : randomText(rng, rng.between(1, 10));
-    case FieldNotes:
+    case Field::Notes:
         if (rng.percent(3)) {
             return randomText(rng, rng.between(240, 262));
         }
@@ -154,11 +154,11 @@ QString typedText(int field, Rng& rng) {
     }
 }
 
-QString findTerm(const WindowModel& model, int field, Rng& rng) {
+QString findTerm(const WindowModel& model, Field field, Rng& rng) {
     const int roll = rng.below(100);
     if (roll < 50 && model.count() > 0) {
         const Row& row = model.rows()[size_t(rng.below(int(model.count())))];
-        const Value& v = row.values.at(size_t(field));
+        const Value& v = row.values.at(size_t(fieldIndex(field)));
         if (v.kind == Value::Kind::Text) {
             switch (rng.below(6)) {
             case 0:
@@ -191,12 +191,12 @@ std::vector<Row> seedRows(Rng& rng, int count) {
     for (int i = 0; i < count; ++i) {
         Row row;
         row.id = i + 1;
-        for (int f = FieldArtist; f < FieldCount; ++f) {
+        for (const Field f : kUserFields) {
             if (rng.percent(15)) {
                 continue; // no value
             }
             const QString typed = rng.percent(3) ? QString() : typedText(f, rng);
-            if (typed.isEmpty() && f != FieldYearRecorded && f != FieldDatePurchased) {
+            if (typed.isEmpty() && f != Field::YearRecorded && f != Field::DatePurchased) {
                 row.values.at(size_t(f)) = Value::ofText(QString()); // an empty text, not null
                 continue;
             }

@@ -28,11 +28,11 @@ private:
 
 // What a user types into a field: fitting and over-long text, another script, quotes and
 // SQL, whole numbers and not, dates real and impossible, and the empty text that clears.
-QString typedText(int field, Rng& rng);
+QString typedText(Field field, Rng& rng);
 
 // A term for the Find dialog: often a stored value in another letter case, else near misses
 // (a part, blanks around it, an accent changed), the empty term and terms too long to match.
-QString findTerm(const WindowModel& model, int field, Rng& rng);
+QString findTerm(const WindowModel& model, Field field, Rng& rng);
 
 // Rows for the catalogue at the start, as another tool may have written them (values that
 // fit every field, some missing, some empty texts).

@@ -8,7 +8,7 @@ namespace {
 
 const QString kMainTitle = QStringLiteral("Cratewise 1.0");
 
-constexpr const char* kCaptions[FieldCount] = {
+constexpr const char* kCaptions[kFieldCount] = {
     "Album ID",   "Artist", "Title",         "Label",          "Media Type",
     "Music Type", "Value",  "Year Recorded", "Date Purchased", "Notes",
 };
@@ -101,22 +101,22 @@ QString firstCharacters(const QString& text, qsizetype count) {
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(all.constData()), count);
 }
 
-int boxLimit(int field) {
+int boxLimit(Field field) {
     switch (field) {
-    case FieldArtist:
-    case FieldTitle:
-    case FieldLabel:
+    case Field::Artist:
+    case Field::Title:
+    case Field::Label:
         return 40;
-    case FieldValue:
+    case Field::Value:
         return 8;
-    case FieldNotes:
+    case Field::Notes:
         return 255;
     default:
         return -1;
     }
 }
 
-QString displayOf(int field, const Value& value) {
+QString displayOf(Field field, const Value& value) {
     switch (value.kind) {
     case Value::Kind::Null:
         return QString();
@@ -125,7 +125,7 @@ QString displayOf(int field, const Value& value) {
     case Value::Kind::Text:
         break;
     }
-    if (field == FieldDatePurchased && value.text.size() == 10) {
+    if (field == Field::DatePurchased && value.text.size() == 10) {
         const int y = value.text.left(4).toInt();
         const int m = value.text.mid(5, 2).toInt();
         const int d = value.text.mid(8, 2).toInt();
@@ -134,9 +134,9 @@ QString displayOf(int field, const Value& value) {
     return value.text;
 }
 
-Parsed parseTyped(int field, const QString& text) {
-    const QString caption = QString::fromLatin1(kCaptions[field]);
-    if (field == FieldYearRecorded) {
+Parsed parseTyped(Field field, const QString& text) {
+    const QString caption = QString::fromLatin1(kCaptions[fieldIndex(field)]);
+    if (field == Field::YearRecorded) {
         const QString t = text.trimmed();
         if (t.isEmpty()) {
             return {Value{}, {}};
@@ -146,7 +146,7 @@ Parsed parseTyped(int field, const QString& text) {
         }
         return {std::nullopt, caption + " accepts a whole number from -32768 to 32767."};
     }
-    if (field == FieldDatePurchased) {
+    if (field == Field::DatePurchased) {
         const QString t = text.trimmed();
         if (t.isEmpty()) {
             return {Value{}, {}};
@@ -159,7 +159,7 @@ Parsed parseTyped(int field, const QString& text) {
     if (text.isEmpty()) {
         return {Value{}, {}};
     }
-    const int size = kFields.at(size_t(field)).size;
+    const int size = kFields.at(size_t(fieldIndex(field))).size;
     if (characters(text) > size) {
         return {std::nullopt,
                 QStringLiteral("%1 accepts up to %2 characters.").arg(caption).arg(size)};
@@ -172,18 +172,18 @@ WindowModel::WindowModel(std::vector<Row> rows, std::int64_t nextId)
     settle(rows_.empty() ? -1 : 0);
 }
 
-QString WindowModel::baseText(int field) const {
+QString WindowModel::baseText(Field field) const {
     if (!current()) {
         return QString();
     }
     const Row& row = rows_.at(size_t(pos_));
-    return field == FieldAlblumId ? QString::number(row.id)
-                                  : displayOf(field, row.values.at(size_t(field)));
+    return field == Field::AlblumId ? QString::number(row.id)
+                                    : displayOf(field, row.values.at(size_t(fieldIndex(field))));
 }
 
 bool WindowModel::edited() const {
-    for (int f = FieldArtist; f < FieldCount; ++f) {
-        if (controls_.at(size_t(f)) != baseText(f)) {
+    for (const Field f : kUserFields) {
+        if (controls_.at(size_t(fieldIndex(f))) != baseText(f)) {
             return true;
         }
     }
@@ -193,8 +193,8 @@ bool WindowModel::edited() const {
 void WindowModel::settle(std::int64_t pos) {
     pos_ = pos;
     newPending_ = false;
-    for (int f = 0; f < FieldCount; ++f) {
-        controls_.at(size_t(f)) = baseText(f);
+    for (const Field f : kAllFields) {
+        controls_.at(size_t(fieldIndex(f))) = baseText(f);
     }
 }
 
@@ -206,13 +206,13 @@ bool WindowModel::writeBack(Outcome& out) {
     if (!newPending_ && !current()) {
         return true;
     }
-    std::array<std::optional<Value>, FieldCount> changes;
+    std::array<std::optional<Value>, kFieldCount> changes;
     bool any = false;
-    for (int f = FieldArtist; f < FieldCount; ++f) {
-        if (controls_.at(size_t(f)) == baseText(f)) {
+    for (const Field f : kUserFields) {
+        if (controls_.at(size_t(fieldIndex(f))) == baseText(f)) {
             continue;
         }
-        Parsed p = parseTyped(f, controls_.at(size_t(f)));
+        Parsed p = parseTyped(f, controls_.at(size_t(fieldIndex(f))));
         if (!p.value) {
             out.boxes.append({p.refusal, 48, kMainTitle});
             return false;
@@ -229,7 +229,7 @@ bool WindowModel::writeBack(Outcome& out) {
         pos_ = count() - 1;
         newPending_ = false;
     }
-    for (int f = FieldArtist; f < FieldCount; ++f) {
+    for (const Field f : kUserFields) {
         if (changes.at(size_t(f))) {
             rows_.at(size_t(pos_)).values.at(size_t(f)) = *changes.at(size_t(f));
         }
@@ -337,13 +337,13 @@ Outcome WindowModel::remove(bool answerYes) {
     return out;
 }
 
-std::optional<std::size_t> WindowModel::findIndex(int field, const QString& term) const {
-    if (characters(term) > kFields.at(size_t(field)).size) {
+std::optional<std::size_t> WindowModel::findIndex(Field field, const QString& term) const {
+    if (characters(term) > kFields.at(size_t(fieldIndex(field))).size) {
         return std::nullopt;
     }
     const QString folded = term.toCaseFolded();
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const Value& v = rows_[i].values.at(size_t(field));
+        const Value& v = rows_[i].values.at(size_t(fieldIndex(field)));
         if (v.kind == Value::Kind::Text && v.text.toCaseFolded() == folded) {
             return i;
         }
@@ -351,7 +351,7 @@ std::optional<std::size_t> WindowModel::findIndex(int field, const QString& term
     return std::nullopt;
 }
 
-Outcome WindowModel::find(int field, const QString& term) {
+Outcome WindowModel::find(Field field, const QString& term) {
     Outcome out;
     // The search reads the file as stored; a pending edit is written only on a hit.
     const auto index = findIndex(field, term);
@@ -372,30 +372,30 @@ Outcome WindowModel::closeWindow() {
     return out;
 }
 
-void WindowModel::type(int field, const QString& text) {
+void WindowModel::type(Field field, const QString& text) {
     if (!editable()) {
         return;
     }
     const int limit = boxLimit(field);
-    controls_.at(size_t(field)) = limit >= 0 ? firstCharacters(text, limit) : text;
+    controls_.at(size_t(fieldIndex(field))) = limit >= 0 ? firstCharacters(text, limit) : text;
 }
 
-void WindowModel::copy(int field, qsizetype start, qsizetype length) {
-    clipboard_ = controls_.at(size_t(field)).mid(start, length);
+void WindowModel::copy(Field field, qsizetype start, qsizetype length) {
+    clipboard_ = controls_.at(size_t(fieldIndex(field))).mid(start, length);
 }
 
-void WindowModel::cut(int field, qsizetype start, qsizetype length) {
+void WindowModel::cut(Field field, qsizetype start, qsizetype length) {
     copy(field, start, length);
     if (editable()) {
-        controls_.at(size_t(field)).remove(start, length);
+        controls_.at(size_t(fieldIndex(field))).remove(start, length);
     }
 }
 
-void WindowModel::paste(int field, qsizetype start, qsizetype length) {
+void WindowModel::paste(Field field, qsizetype start, qsizetype length) {
     if (!editable()) {
         return;
     }
-    QString& text = controls_.at(size_t(field));
+    QString& text = controls_.at(size_t(fieldIndex(field)));
     const int limit = boxLimit(field);
     QString in = clipboard_;
     if (limit >= 0) {

@@ -27,7 +27,7 @@ struct Value {
 
 struct Row {
     std::int64_t id = 0;
-    std::array<Value, FieldCount> values{}; // values[FieldAlblumId] is unused; id holds it
+    std::array<Value, kFieldCount> values{}; // values[Field::AlblumId] is unused; id holds it
 };
 
 struct Box {
@@ -48,15 +48,15 @@ enum class Move { First, Last, Next, Previous };
 
 // The field texts as a user of this locale types and reads them, worked out on their own
 // terms (not through the product's parsing), so the two can disagree.
-QString displayOf(int field, const Value& value);
+QString displayOf(Field field, const Value& value);
 // The value a typed text stores, or the refusal's message.
 struct Parsed {
     std::optional<Value> value;
     QString refusal;
 };
-Parsed parseTyped(int field, const QString& text);
+Parsed parseTyped(Field field, const QString& text);
 // The input limit of the field's box in characters; -1 for none.
-int boxLimit(int field);
+int boxLimit(Field field);
 qsizetype characters(const QString& text);
 QString firstCharacters(const QString& text, qsizetype count);
 
@@ -73,22 +73,22 @@ public:
     // Whether Delete asks its question at all.
     bool deleteAsks() const;
     Outcome remove(bool answerYes);
-    Outcome find(int field, const QString& term);
+    Outcome find(Field field, const QString& term);
     // The close box: a pending edit is stored, or its refusal shown and the window stays.
     Outcome closeWindow();
     // Before a search the window writes nothing; the hit decides what becomes current.
-    std::optional<std::size_t> findIndex(int field, const QString& term) const;
+    std::optional<std::size_t> findIndex(Field field, const QString& term) const;
 
     // The controls can take input: a stored record is current or a new one is pending.
     bool editable() const { return newPending_ || current(); }
     // Replaces a control's text by typing; a read-only control keeps its text.
-    void type(int field, const QString& text);
-    void copy(int field, qsizetype start, qsizetype length);
-    void cut(int field, qsizetype start, qsizetype length);
-    void paste(int field, qsizetype start, qsizetype length);
+    void type(Field field, const QString& text);
+    void copy(Field field, qsizetype start, qsizetype length);
+    void cut(Field field, qsizetype start, qsizetype length);
+    void paste(Field field, qsizetype start, qsizetype length);
 
     QString caption() const;
-    const QString& shown(int field) const { return controls_.at(size_t(field)); }
+    const QString& shown(Field field) const { return controls_.at(size_t(fieldIndex(field))); }
     const std::vector<Row>& rows() const { return rows_; }
     const QString& clipboard() const { return clipboard_; }
     bool newPending() const { return newPending_; }
@@ -106,13 +106,13 @@ private:
     bool writeBack(Outcome& out);
     void settle(std::int64_t pos);
     void refuseMove(Outcome& out, const QString& message) const;
-    QString baseText(int field) const;
+    QString baseText(Field field) const;
 
     std::vector<Row> rows_;
     std::int64_t nextId_;
     std::int64_t pos_ = -1;
     bool newPending_ = false;
-    std::array<QString, FieldCount> controls_{};
+    std::array<QString, kFieldCount> controls_{};
     QString clipboard_;
 };
 

@@ -67,7 +67,7 @@ QStringList FileReader::rows() {
     int rc;
     while ((rc = sqlite3_step(rows_)) == SQLITE_ROW) {
         QStringList cells;
-        for (int c = 0; c < FieldCount; ++c) {
+        for (int c = 0; c < kFieldCount; ++c) {
             cells << QString::fromUtf8(
                 reinterpret_cast<const char*>(sqlite3_column_text(rows_, c)));
         }
@@ -95,7 +95,7 @@ QStringList rowLines(const WindowModel& model) {
     QStringList out;
     for (const Row& row : model.rows()) {
         QStringList cells{QString::number(row.id)};
-        for (int f = FieldArtist; f < FieldCount; ++f) {
+        for (const Field f : kUserFields) {
             cells << row.values.at(size_t(f)).quoted();
         }
         out << cells.join(QLatin1String(", "));

@@ -29,18 +29,18 @@ QString shortened(const QString& s) {
     return s.size() > 60 ? s.left(57) + QStringLiteral("...") : s;
 }
 
-const char* const kCaptions[FieldCount] = {"Album ID", "Artist", "Title", "Label", "Media",
-                                           "Music",    "Value",  "Year",  "Date",  "Notes"};
+const char* const kCaptions[kFieldCount] = {"Album ID", "Artist", "Title", "Label", "Media",
+                                            "Music",    "Value",  "Year",  "Date",  "Notes"};
 
 class SoakTest : private InMemoryTempFolder, public test::WindowFixture {
 protected:
-    QWidget* box(int field) const {
-        return field == FieldMediaType   ? window->cboMedium()
-               : field == FieldMusicType ? window->cboMusicType()
-                                         : window->txtFields(field);
+    QWidget* box(Field field) const {
+        return field == Field::MediaType   ? window->cboMedium()
+               : field == Field::MusicType ? window->cboMusicType()
+                                           : window->txtFields(field);
     }
 
-    QString boxText(int field) const {
+    QString boxText(Field field) const {
         QWidget* w = box(field);
         if (auto* combo = qobject_cast<QComboBox*>(w)) {
             return combo->currentText();
@@ -58,10 +58,10 @@ protected:
         }
         QWidget* focus = QApplication::focusWidget();
         if (!focus || focus->window() != window.get()) {
-            window->txtFields(FieldArtist)->setFocus();
+            window->txtFields(Field::Artist)->setFocus();
             focus = QApplication::focusWidget();
         }
-        return focus ? focus : window->txtFields(FieldArtist);
+        return focus ? focus : window->txtFields(Field::Artist);
     }
 
     void pressKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -81,7 +81,7 @@ protected:
 
     // Select all, delete, then type character by character; one key event a character, so
     // characters outside the basic plane arrive whole, as an input method sends them.
-    void typeInto(int field, const QString& text) {
+    void typeInto(Field field, const QString& text) {
         focusInMain();
         QWidget* w = box(field);
         w->setFocus();
@@ -98,11 +98,11 @@ protected:
         }
     }
 
-    void selectIn(int field, qsizetype start, qsizetype length) {
+    void selectIn(Field field, qsizetype start, qsizetype length) {
         focusInMain();
         QWidget* w = box(field);
         w->setFocus();
-        if (field == FieldNotes) {
+        if (field == Field::Notes) {
             QTextCursor c = window->notesField()->textCursor();
             c.setPosition(int(start));
             c.setPosition(int(start + length), QTextCursor::KeepAnchor);
@@ -159,14 +159,14 @@ protected:
         if (caption() != model.caption()) {
             d << QStringLiteral("caption: want %1, got %2").arg(model.caption(), caption());
         }
-        for (int f = 0; f < FieldCount; ++f) {
+        for (const Field f : kAllFields) {
             if (boxText(f) != model.shown(f)) {
                 d << QStringLiteral("%1 shows \"%2\", want \"%3\"")
-                         .arg(kCaptions[f], boxText(f), model.shown(f));
+                         .arg(kCaptions[fieldIndex(f)], boxText(f), model.shown(f));
             }
         }
         const bool editable = model.editable();
-        if (field(FieldArtist)->isReadOnly() == editable ||
+        if (field(Field::Artist)->isReadOnly() == editable ||
             window->notesField()->isReadOnly() == editable ||
             window->cboMedium()->isEnabled() != editable) {
             d << QStringLiteral("fields should be %1").arg(editable ? "editable" : "read-only");
@@ -214,7 +214,7 @@ TEST_F(SoakTest, RandomCommandsAgreeWithTheModel) {
     QStringList sql;
     for (const Row& row : seeded) {
         QStringList cells;
-        for (int f = FieldArtist; f < FieldCount; ++f) {
+        for (const Field f : kUserFields) {
             cells << row.values.at(size_t(f)).quoted();
         }
         sql << cells.join(QLatin1String(", "));
@@ -306,24 +306,24 @@ TEST_F(SoakTest, RandomCommandsAgreeWithTheModel) {
             break;
         }
         case 5: {
-            const int f = rng.between(FieldArtist, FieldNotes);
+            const Field f = Field(rng.between(fieldIndex(Field::Artist), fieldIndex(Field::Notes)));
             const QString text = typedText(f, rng);
-            what = QStringLiteral("type %1 \"%2\"").arg(kCaptions[f], shortened(text));
+            what = QStringLiteral("type %1 \"%2\"").arg(kCaptions[fieldIndex(f)], shortened(text));
             typeInto(f, text);
             model.type(f, text);
             break;
         }
         case 6: {
-            static constexpr int kBy[] = {FieldArtist, FieldTitle, FieldLabel};
-            const int f = rng.pick(kBy);
+            static constexpr Field kBy[] = {Field::Artist, Field::Title, Field::Label};
+            const Field f = rng.pick(kBy);
             const QString term = findTerm(model, f, rng);
-            what = QStringLiteral("find %1 \"%2\"").arg(kCaptions[f], shortened(term));
+            what = QStringLiteral("find %1 \"%2\"").arg(kCaptions[fieldIndex(f)], shortened(term));
             window->mnuFindRecord_Click();
             frmFind* find = window->findDialog();
             ASSERT_NE(find, nullptr);
-            (f == FieldArtist  ? find->rbtArtist()
-             : f == FieldTitle ? find->rbtAlbum()
-                               : find->rbtByLabel())
+            (f == Field::Artist  ? find->rbtArtist()
+             : f == Field::Title ? find->rbtAlbum()
+                                 : find->rbtByLabel())
                 ->setChecked(true);
             find->txtSearch()->setText(term);
             find->btnFind_Click();
@@ -332,15 +332,15 @@ TEST_F(SoakTest, RandomCommandsAgreeWithTheModel) {
         }
         case 7: {
             // A field that can take the focus: the combo boxes are disabled with no record.
-            int f = rng.between(FieldArtist, FieldNotes);
-            if (!model.editable() && (f == FieldMediaType || f == FieldMusicType)) {
-                f = FieldArtist;
+            Field f = Field(rng.between(fieldIndex(Field::Artist), fieldIndex(Field::Notes)));
+            if (!model.editable() && (f == Field::MediaType || f == Field::MusicType)) {
+                f = Field::Artist;
             }
             const auto [start, length] = someSelection(model.shown(f), rng);
             static constexpr const char* kOps[] = {"mnuCopy", "mnuCut", "mnuPaste"};
             const int op = rng.below(3);
             what = QStringLiteral("%1 in %2 at %3+%4")
-                       .arg(kOps[op], kCaptions[f])
+                       .arg(kOps[op], kCaptions[fieldIndex(f)])
                        .arg(start)
                        .arg(length);
             selectIn(f, start, length);

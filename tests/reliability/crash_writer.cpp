@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
         std::printf("intend %s\t%s\t%s\n", key.constData(), artist.toUtf8().constData(),
                     notes.toUtf8().constData());
         std::fflush(stdout);
-        rs.setValue(FieldArtist, artist);
-        rs.setValue(FieldNotes, notes.isEmpty() ? QVariant() : QVariant(notes));
+        rs.setValue(Field::Artist, artist);
+        rs.setValue(Field::Notes, notes.isEmpty() ? QVariant() : QVariant(notes));
         rs.Update();
         std::printf("stored %lld\t%s\t%s\n", qlonglong(rs.currentKey()),
                     artist.toUtf8().constData(), notes.toUtf8().constData());

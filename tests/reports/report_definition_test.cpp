@@ -57,14 +57,14 @@ TEST(ReportDefinition, ReadsEveryKey) {
     ASSERT_TRUE(parsed.definition) << parsed.problem.describe().toStdString();
     const ReportDefinition& d = *parsed.definition;
     EXPECT_EQ(d.title, QStringLiteral("Albums by Artist"));
-    EXPECT_EQ(d.sortFields, (std::vector<Field>{FieldArtist, FieldTitle}));
+    EXPECT_EQ(d.sortFields, (std::vector<Field>{Field::Artist, Field::Title}));
     ASSERT_TRUE(d.groupField);
-    EXPECT_EQ(*d.groupField, FieldArtist);
+    EXPECT_EQ(*d.groupField, Field::Artist);
     EXPECT_EQ(render(d.groupHeader), QStringLiteral("Artist: G"));
     EXPECT_EQ(render(d.groupHeaderRight), QStringLiteral("7 albums"));
     EXPECT_EQ(render(d.groupFooter), QStringLiteral("7 by G"));
     ASSERT_EQ(d.columns.size(), 3u);
-    EXPECT_EQ(d.columns[1].field, FieldYearRecorded);
+    EXPECT_EQ(d.columns[1].field, Field::YearRecorded);
     EXPECT_EQ(d.columns[1].header, QStringLiteral("Year"));
     EXPECT_EQ(d.columns[1].widthMm, 12);
     EXPECT_EQ(d.columns[1].align, ColumnAlign::Right);

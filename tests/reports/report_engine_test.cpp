@@ -41,7 +41,7 @@ protected:
 int labelColumn(const ReportLayout& layout) {
     const auto& columns = layout.definition().columns;
     for (size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].field == FieldLabel) {
+        if (columns[i].field == Field::Label) {
             return int(i);
         }
     }

@@ -38,47 +38,48 @@ public:
 };
 
 struct Search {
-    int field;
+    Field field;
     QString term;
     std::int64_t RecordSetFind::*expected; // null: no match
 };
 
 TEST_F(RecordSetFind, TermTable) {
     const std::vector<Search> searches = {
-        {FieldArtist, QStringLiteral("Björk"), &RecordSetFind::bjork_},
-        {FieldArtist, QStringLiteral("björk"), &RecordSetFind::bjork_},
-        {FieldArtist, QStringLiteral("BJÖRK"), &RecordSetFind::bjork_},
-        {FieldArtist, QStringLiteral("Bjork"), nullptr}, // accents count
-        {FieldArtist, QStringLiteral("Guns N' Roses"), &RecordSetFind::guns_},
-        {FieldArtist, QStringLiteral("guns n' roses"), &RecordSetFind::guns_},
-        {FieldArtist, QStringLiteral("x'); DROP TABLE Alblums;--"), &RecordSetFind::sql_},
-        {FieldArtist, QStringLiteral("*"), &RecordSetFind::star_},
-        {FieldArtist, QStringLiteral("%"), &RecordSetFind::percent_},
-        {FieldArtist, QStringLiteral("_"), &RecordSetFind::underscore_},
-        {FieldArtist, QStringLiteral("?"), nullptr},
-        {FieldArtist, QStringLiteral("AB%"), nullptr},
-        {FieldArtist, QStringLiteral("AB*"), nullptr},
-        {FieldArtist, QStringLiteral("abba"), &RecordSetFind::abba_}, // first in stored order
-        {FieldArtist, QStringLiteral(" ABBA"), nullptr},
-        {FieldArtist, QStringLiteral("ABBA "), nullptr},
-        {FieldArtist, QStringLiteral("ABB"), nullptr},
-        {FieldArtist, QStringLiteral("Guns"), nullptr},
-        {FieldArtist, QLatin1String(""), &RecordSetFind::empty_},
-        {FieldTitle, QLatin1String(""), nullptr}, // no value is not the empty text
-        {FieldArtist, QString(40, QLatin1Char('l')), &RecordSetFind::long_},
-        {FieldArtist, QString(41, QLatin1Char('M')), nullptr},
-        {FieldTitle, QStringLiteral("Homogenic"), &RecordSetFind::bjork_},
-        {FieldTitle, QStringLiteral("APPETITE"), &RecordSetFind::guns_},
-        {FieldTitle, QStringLiteral("Björk"), nullptr},
-        {FieldLabel, QStringLiteral("Geffen"), &RecordSetFind::guns_},
-        {FieldLabel, QStringLiteral("one little indian"), &RecordSetFind::bjork_},
-        {FieldLabel, QStringLiteral("polar"), &RecordSetFind::abba_},
-        {FieldLabel, QStringLiteral("Polar Music"), nullptr},
+        {Field::Artist, QStringLiteral("Björk"), &RecordSetFind::bjork_},
+        {Field::Artist, QStringLiteral("björk"), &RecordSetFind::bjork_},
+        {Field::Artist, QStringLiteral("BJÖRK"), &RecordSetFind::bjork_},
+        {Field::Artist, QStringLiteral("Bjork"), nullptr}, // accents count
+        {Field::Artist, QStringLiteral("Guns N' Roses"), &RecordSetFind::guns_},
+        {Field::Artist, QStringLiteral("guns n' roses"), &RecordSetFind::guns_},
+        {Field::Artist, QStringLiteral("x'); DROP TABLE Alblums;--"), &RecordSetFind::sql_},
+        {Field::Artist, QStringLiteral("*"), &RecordSetFind::star_},
+        {Field::Artist, QStringLiteral("%"), &RecordSetFind::percent_},
+        {Field::Artist, QStringLiteral("_"), &RecordSetFind::underscore_},
+        {Field::Artist, QStringLiteral("?"), nullptr},
+        {Field::Artist, QStringLiteral("AB%"), nullptr},
+        {Field::Artist, QStringLiteral("AB*"), nullptr},
+        {Field::Artist, QStringLiteral("abba"), &RecordSetFind::abba_}, // first in stored order
+        {Field::Artist, QStringLiteral(" ABBA"), nullptr},
+        {Field::Artist, QStringLiteral("ABBA "), nullptr},
+        {Field::Artist, QStringLiteral("ABB"), nullptr},
+        {Field::Artist, QStringLiteral("Guns"), nullptr},
+        {Field::Artist, QLatin1String(""), &RecordSetFind::empty_},
+        {Field::Title, QLatin1String(""), nullptr}, // no value is not the empty text
+        {Field::Artist, QString(40, QLatin1Char('l')), &RecordSetFind::long_},
+        {Field::Artist, QString(41, QLatin1Char('M')), nullptr},
+        {Field::Title, QStringLiteral("Homogenic"), &RecordSetFind::bjork_},
+        {Field::Title, QStringLiteral("APPETITE"), &RecordSetFind::guns_},
+        {Field::Title, QStringLiteral("Björk"), nullptr},
+        {Field::Label, QStringLiteral("Geffen"), &RecordSetFind::guns_},
+        {Field::Label, QStringLiteral("one little indian"), &RecordSetFind::bjork_},
+        {Field::Label, QStringLiteral("polar"), &RecordSetFind::abba_},
+        {Field::Label, QStringLiteral("Polar Music"), nullptr},
     };
     Database db = openCatalogue(path_);
     RecordSet rs(db);
     for (const Search& s : searches) {
-        const QString where = QStringLiteral("field %1 term \"%2\"").arg(s.field).arg(s.term);
+        const QString where =
+            QStringLiteral("field %1 term \"%2\"").arg(fieldIndex(s.field)).arg(s.term);
         // Start each search from the last record, so a match must move and a miss must not.
         rs.MoveLast();
         const std::int64_t before = rs.currentKey();
@@ -86,7 +87,7 @@ TEST_F(RecordSetFind, TermTable) {
         if (s.expected) {
             EXPECT_FALSE(rs.NoMatch()) << qPrintable(where);
             EXPECT_EQ(rs.currentKey(), this->*s.expected) << qPrintable(where);
-            EXPECT_EQ(rs.values()[FieldAlblumId].toLongLong(), this->*s.expected)
+            EXPECT_EQ(rs.values()[Field::AlblumId].toLongLong(), this->*s.expected)
                 << qPrintable(where);
             // The position comes from the keyset: keys run 1, 2, 3, ... here.
             EXPECT_EQ(rs.AbsolutePosition(), this->*s.expected - 1) << qPrintable(where);
@@ -102,12 +103,12 @@ TEST_F(RecordSetFind, MissKeepsAPendingEditAndMatchAfterAMissClearsNoMatch) {
     Database db = openCatalogue(path_);
     RecordSet rs(db);
     rs.MoveNext();
-    rs.setValue(FieldNotes, QStringLiteral("typed"));
-    rs.FindFirst(FieldArtist, QStringLiteral("nobody"));
+    rs.setValue(Field::Notes, QStringLiteral("typed"));
+    rs.FindFirst(Field::Artist, QStringLiteral("nobody"));
     EXPECT_TRUE(rs.NoMatch());
     EXPECT_TRUE(rs.isEditPending());
     EXPECT_EQ(rs.currentKey(), guns_);
-    rs.FindFirst(FieldArtist, QStringLiteral("björk"));
+    rs.FindFirst(Field::Artist, QStringLiteral("björk"));
     EXPECT_FALSE(rs.NoMatch());
     EXPECT_EQ(rs.currentKey(), bjork_);
 }
@@ -118,7 +119,7 @@ TEST_F(RecordSetFind, FromBeyondTheEndAndOnAnEmptyTable) {
         RecordSet rs(db);
         rs.MoveLast();
         rs.MoveNext();
-        rs.FindFirst(FieldArtist, QStringLiteral("ABBA"));
+        rs.FindFirst(Field::Artist, QStringLiteral("ABBA"));
         EXPECT_FALSE(rs.NoMatch());
         EXPECT_FALSE(rs.isEOF());
         EXPECT_EQ(rs.currentKey(), abba_);
@@ -127,7 +128,7 @@ TEST_F(RecordSetFind, FromBeyondTheEndAndOnAnEmptyTable) {
     Database db = openCatalogue(path_);
     RecordSet rs(db);
     for (const QString& term : {QString(QLatin1String("")), QStringLiteral("ABBA")}) {
-        rs.FindFirst(FieldArtist, term);
+        rs.FindFirst(Field::Artist, term);
         EXPECT_TRUE(rs.NoMatch());
         EXPECT_TRUE(rs.isBOF() && rs.isEOF());
     }
@@ -174,11 +175,11 @@ TEST_F(RecordSetFindLarge, FirstMatchInStoredOrderAcrossRanges) {
         {
             Database db = openCatalogue(path_);
             RecordSet rs(db);
-            rs.FindFirst(FieldArtist, QStringLiteral("NEEDLE"));
+            rs.FindFirst(Field::Artist, QStringLiteral("NEEDLE"));
             EXPECT_FALSE(rs.NoMatch()) << "first at " << keys.front();
             EXPECT_EQ(rs.currentKey(), keys.front());
             EXPECT_EQ(rs.AbsolutePosition(), keys.front() - 1);
-            rs.FindFirst(FieldArtist, QStringLiteral("Haystack"));
+            rs.FindFirst(Field::Artist, QStringLiteral("Haystack"));
             EXPECT_TRUE(rs.NoMatch());
             EXPECT_EQ(rs.currentKey(), keys.front());
         }
@@ -223,7 +224,7 @@ TEST_F(RecordSetFindLarge, FindsARecordStoredMeanwhileBeyondTheKeyset) {
     Database db = openCatalogue(path_);
     RecordSet rs(db);
     execSql(path_, "INSERT INTO Alblums (Artist) VALUES ('Latecomer')");
-    rs.FindFirst(FieldArtist, QStringLiteral("latecomer"));
+    rs.FindFirst(Field::Artist, QStringLiteral("latecomer"));
     EXPECT_FALSE(rs.NoMatch());
     EXPECT_EQ(rs.currentKey(), kRecords + 1);
     EXPECT_EQ(rs.RecordCount(), kRecords + 1);
@@ -236,7 +237,7 @@ TEST_F(RecordSetFindLarge, SameAnswerWhileATransactionIsOpen) {
     // Other connections cannot see what this one has not committed, so the search stays on it.
     Transaction tx(db);
     db.exec("UPDATE Alblums SET Artist = 'Uncommitted' WHERE Alblum_ID = 200000");
-    rs.FindFirst(FieldArtist, QStringLiteral("uncommitted"));
+    rs.FindFirst(Field::Artist, QStringLiteral("uncommitted"));
     EXPECT_FALSE(rs.NoMatch());
     EXPECT_EQ(rs.currentKey(), 200000);
 }

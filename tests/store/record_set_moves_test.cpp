@@ -70,11 +70,11 @@ void expectState(const RecordSet& rs, int position, bool bof, bool eof, const QS
     EXPECT_EQ(rs.isEOF(), eof) << qPrintable(where);
     EXPECT_EQ(rs.hasCurrent(), position >= 0) << qPrintable(where);
     if (position >= 0) {
-        EXPECT_EQ(rs.values()[FieldArtist].toString(), artistAt(position)) << qPrintable(where);
-        EXPECT_EQ(rs.values()[FieldAlblumId].toLongLong(), rs.currentKey()) << qPrintable(where);
+        EXPECT_EQ(rs.values()[Field::Artist].toString(), artistAt(position)) << qPrintable(where);
+        EXPECT_EQ(rs.values()[Field::AlblumId].toLongLong(), rs.currentKey()) << qPrintable(where);
     } else {
         EXPECT_EQ(rs.currentKey(), -1) << qPrintable(where);
-        for (const QVariant& v : rs.values()) {
+        for (const QVariant& v : rs.values().values) {
             EXPECT_FALSE(v.isValid()) << qPrintable(where);
         }
     }
@@ -201,15 +201,15 @@ TEST_F(RecordSetDelete, ThenNextShowsTheFollowingRecordAndPreviousTheOneBefore) 
         EXPECT_EQ(rs.AbsolutePosition(), -1);
         EXPECT_FALSE(rs.isBOF());
         EXPECT_FALSE(rs.isEOF());
-        EXPECT_FALSE(rs.values()[FieldArtist].isValid());
+        EXPECT_FALSE(rs.values()[Field::Artist].isValid());
         EXPECT_EQ(rs.RecordCount(), 2);
         EXPECT_FALSE(storedValue(gone, "Alblum_ID").isValid());
         apply(rs, after);
         if (after == Op::Next) {
-            EXPECT_EQ(rs.values()[FieldArtist].toString(), artistAt(2));
+            EXPECT_EQ(rs.values()[Field::Artist].toString(), artistAt(2));
             EXPECT_EQ(rs.AbsolutePosition(), 1);
         } else {
-            EXPECT_EQ(rs.values()[FieldArtist].toString(), artistAt(0));
+            EXPECT_EQ(rs.values()[Field::Artist].toString(), artistAt(0));
             EXPECT_EQ(rs.AbsolutePosition(), 0);
         }
         // Put the deleted record back as a new one, for the next round.
@@ -225,7 +225,7 @@ TEST_F(RecordSetDelete, OfTheLastRecordLeavesNextPastTheEnd) {
     rs.MoveNext();
     expectState(rs, -1, false, true, QStringLiteral("after deleting the last"));
     rs.MovePrevious();
-    EXPECT_EQ(rs.values()[FieldArtist].toString(), artistAt(1));
+    EXPECT_EQ(rs.values()[Field::Artist].toString(), artistAt(1));
 }
 
 TEST_F(RecordSetDelete, OfTheFirstRecordLeavesPreviousBeforeTheStart) {
@@ -276,11 +276,11 @@ TEST_F(RecordSetDelete, HoldsNoLockBetweenCalls) {
     EXPECT_NO_THROW(execSql(path_, write)) << "after opening";
     rs.MoveNext();
     EXPECT_NO_THROW(execSql(path_, write)) << "after MoveNext";
-    rs.FindFirst(FieldArtist, artistAt(2));
+    rs.FindFirst(Field::Artist, artistAt(2));
     EXPECT_NO_THROW(execSql(path_, write)) << "after a FindFirst that matches";
-    rs.FindFirst(FieldArtist, QStringLiteral("nobody"));
+    rs.FindFirst(Field::Artist, QStringLiteral("nobody"));
     EXPECT_NO_THROW(execSql(path_, write)) << "after a FindFirst that does not";
-    rs.setValue(FieldTitle, QStringLiteral("edited"));
+    rs.setValue(Field::Title, QStringLiteral("edited"));
     rs.Update();
     EXPECT_NO_THROW(execSql(path_, write)) << "after Update";
     rs.Delete();

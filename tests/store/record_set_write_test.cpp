@@ -29,16 +29,16 @@ TEST_F(RecordSetWrite, NewRecordJoinsTheEndAndKeysAreNeverHandedOutTwice) {
     EXPECT_FALSE(rs.hasCurrent());
     EXPECT_EQ(rs.AbsolutePosition(), -1);
     EXPECT_EQ(rs.currentKey(), -1);
-    EXPECT_FALSE(rs.values()[FieldArtist].isValid());
-    rs.setValue(FieldArtist, QStringLiteral("D"));
-    EXPECT_EQ(rs.values()[FieldArtist].toString(), QStringLiteral("D"));
+    EXPECT_FALSE(rs.values()[Field::Artist].isValid());
+    rs.setValue(Field::Artist, QStringLiteral("D"));
+    EXPECT_EQ(rs.values()[Field::Artist].toString(), QStringLiteral("D"));
     rs.Update();
 
     EXPECT_FALSE(rs.isNewPending());
     EXPECT_GT(rs.currentKey(), last);
     EXPECT_EQ(rs.AbsolutePosition(), 2);
     EXPECT_EQ(rs.RecordCount(), 3);
-    EXPECT_EQ(rs.values()[FieldArtist].toString(), QStringLiteral("D"));
+    EXPECT_EQ(rs.values()[Field::Artist].toString(), QStringLiteral("D"));
     EXPECT_EQ(storedValue(rs.currentKey(), "Artist").toString(), QStringLiteral("D"));
 
     // Emptied altogether, the table still never hands out an old number.
@@ -60,27 +60,27 @@ TEST_F(RecordSetWrite, EditIsStoredAndCancelGoesBack) {
     const std::int64_t key = addAlbum(QStringLiteral("Before"), QStringLiteral("Title"));
     Database db = openCatalogue(path_);
     RecordSet rs(db);
-    rs.setValue(FieldArtist, QStringLiteral("Changed"));
+    rs.setValue(Field::Artist, QStringLiteral("Changed"));
     EXPECT_TRUE(rs.isEditPending());
-    EXPECT_EQ(rs.values()[FieldArtist].toString(), QStringLiteral("Changed"));
+    EXPECT_EQ(rs.values()[Field::Artist].toString(), QStringLiteral("Changed"));
     rs.CancelUpdate();
     EXPECT_FALSE(rs.isEditPending());
-    EXPECT_EQ(rs.values()[FieldArtist].toString(), QStringLiteral("Before"));
+    EXPECT_EQ(rs.values()[Field::Artist].toString(), QStringLiteral("Before"));
     EXPECT_EQ(storedValue(key, "Artist").toString(), QStringLiteral("Before"));
 
-    rs.setValue(FieldArtist, QStringLiteral("After"));
-    rs.setValue(FieldYearRecorded, QStringLiteral("1996")); // typed text becomes a number
-    rs.setValue(FieldDatePurchased, QDate(1996, 12, 16));
-    rs.setValue(FieldAlblumId, QString::number(key)); // the hidden key box, unchanged
+    rs.setValue(Field::Artist, QStringLiteral("After"));
+    rs.setValue(Field::YearRecorded, QStringLiteral("1996")); // typed text becomes a number
+    rs.setValue(Field::DatePurchased, QDate(1996, 12, 16));
+    rs.setValue(Field::AlblumId, QString::number(key)); // the hidden key box, unchanged
     rs.Update();
     EXPECT_FALSE(rs.isEditPending());
     EXPECT_EQ(storedValue(key, "Artist").toString(), QStringLiteral("After"));
     EXPECT_EQ(storedValue(key, "Title").toString(), QStringLiteral("Title"));
     EXPECT_EQ(storedValue(key, "YearRecorded"), QVariant(qint64(1996)));
     EXPECT_EQ(storedValue(key, "DatePurchased").toString(), QStringLiteral("1996-12-16"));
-    EXPECT_EQ(rs.values()[FieldYearRecorded], QVariant(qint64(1996)));
+    EXPECT_EQ(rs.values()[Field::YearRecorded], QVariant(qint64(1996)));
 
-    EXPECT_THROW(rs.setValue(FieldAlblumId, qint64(key + 1)), DbError);
+    EXPECT_THROW(rs.setValue(Field::AlblumId, qint64(key + 1)), DbError);
     EXPECT_FALSE(rs.isEditPending());
     EXPECT_THROW(rs.Update(), DbError); // nothing pending
 }
@@ -91,14 +91,14 @@ TEST_F(RecordSetWrite, MoveDropsAPendingEdit) {
     Database db = openCatalogue(path_);
     RecordSet rs(db);
     rs.MoveNext();
-    rs.setValue(FieldArtist, QStringLiteral("unsaved"));
+    rs.setValue(Field::Artist, QStringLiteral("unsaved"));
     rs.MoveFirst();
     EXPECT_FALSE(rs.isEditPending());
     EXPECT_EQ(storedValue(second, "Artist").toString(), QStringLiteral("Two"));
 }
 
 struct Refusal {
-    int field;
+    Field field;
     QVariant value;
     const char* fieldName;
 };
@@ -106,14 +106,14 @@ struct Refusal {
 TEST_F(RecordSetWrite, RefusedValueLeavesTheRecordPendingAndTheFileUnchanged) {
     const std::int64_t key = addAlbum(QStringLiteral("Kept"));
     const std::vector<Refusal> refusals = {
-        {FieldArtist, QString(41, QLatin1Char('a')), "Artist"},
-        {FieldTitle, QString(41, QChar(0x00E9)), "Title"},
-        {FieldValue, QStringLiteral("123456789"), "Value"},
-        {FieldYearRecorded, qint64(40000), "YearRecorded"},
-        {FieldYearRecorded, QStringLiteral("nineteen"), "YearRecorded"},
-        {FieldYearRecorded, 1996.5, "YearRecorded"},
-        {FieldDatePurchased, QStringLiteral("1996-02-30"), "DatePurchased"},
-        {FieldDatePurchased, QStringLiteral("16/12/1996"), "DatePurchased"},
+        {Field::Artist, QString(41, QLatin1Char('a')), "Artist"},
+        {Field::Title, QString(41, QChar(0x00E9)), "Title"},
+        {Field::Value, QStringLiteral("123456789"), "Value"},
+        {Field::YearRecorded, qint64(40000), "YearRecorded"},
+        {Field::YearRecorded, QStringLiteral("nineteen"), "YearRecorded"},
+        {Field::YearRecorded, 1996.5, "YearRecorded"},
+        {Field::DatePurchased, QStringLiteral("1996-02-30"), "DatePurchased"},
+        {Field::DatePurchased, QStringLiteral("16/12/1996"), "DatePurchased"},
     };
     const QByteArray before = readAll(path_);
     Database db = openCatalogue(path_);
@@ -125,7 +125,7 @@ TEST_F(RecordSetWrite, RefusedValueLeavesTheRecordPendingAndTheFileUnchanged) {
             if (asNew) {
                 rs.AddNew();
             }
-            rs.setValue(FieldNotes, QStringLiteral("with a note"));
+            rs.setValue(Field::Notes, QStringLiteral("with a note"));
             rs.setValue(r.field, r.value);
             try {
                 rs.Update();
@@ -138,20 +138,20 @@ TEST_F(RecordSetWrite, RefusedValueLeavesTheRecordPendingAndTheFileUnchanged) {
             }
             EXPECT_EQ(rs.isNewPending(), asNew) << qPrintable(where);
             EXPECT_EQ(rs.isEditPending(), !asNew) << qPrintable(where);
-            EXPECT_EQ(rs.values()[size_t(r.field)], r.value) << qPrintable(where);
+            EXPECT_EQ(rs.values()[r.field], r.value) << qPrintable(where);
             EXPECT_EQ(rs.RecordCount(), 1) << qPrintable(where);
             rs.CancelUpdate();
             EXPECT_EQ(rs.currentKey(), key) << qPrintable(where);
-            EXPECT_EQ(rs.values()[FieldArtist].toString(), QStringLiteral("Kept"));
+            EXPECT_EQ(rs.values()[Field::Artist].toString(), QStringLiteral("Kept"));
         }
     }
     EXPECT_EQ(readAll(path_), before);
 
     // The record set stays usable: the same pending record with a value that fits is stored.
     rs.AddNew();
-    rs.setValue(FieldYearRecorded, qint64(40000));
+    rs.setValue(Field::YearRecorded, qint64(40000));
     EXPECT_THROW(rs.Update(), DbError);
-    rs.setValue(FieldYearRecorded, qint64(-32768));
+    rs.setValue(Field::YearRecorded, qint64(-32768));
     rs.Update();
     EXPECT_EQ(rs.RecordCount(), 2);
     EXPECT_EQ(storedValue(rs.currentKey(), "YearRecorded"), QVariant(qint64(-32768)));
@@ -164,7 +164,7 @@ TEST_F(RecordSetWrite, ReadOnlyFileRefusesTheWriteAndKeepsItPending) {
     Database db = Database::open(path_, Database::Mode::ReadOnly);
     registerGeneralCollation(db.handle());
     RecordSet rs(db);
-    rs.setValue(FieldArtist, QStringLiteral("Changed"));
+    rs.setValue(Field::Artist, QStringLiteral("Changed"));
     try {
         rs.Update();
         ADD_FAILURE() << "a read-only file was written";
@@ -190,7 +190,7 @@ TEST_F(RecordSetWrite, FullFileRefusesTheNewRecordAndKeepsItPending) {
     bool refused = false;
     for (int i = 0; i < 200 && !refused; ++i) {
         rs.AddNew();
-        rs.setValue(FieldNotes, note);
+        rs.setValue(Field::Notes, note);
         try {
             rs.Update();
         } catch (const DbError& e) {
@@ -201,7 +201,7 @@ TEST_F(RecordSetWrite, FullFileRefusesTheNewRecordAndKeepsItPending) {
     }
     ASSERT_TRUE(refused);
     EXPECT_TRUE(rs.isNewPending());
-    EXPECT_EQ(rs.values()[FieldNotes].toString(), note);
+    EXPECT_EQ(rs.values()[Field::Notes].toString(), note);
     EXPECT_EQ(rs.RecordCount(), storedCount());
     Statement check = db.prepare("PRAGMA integrity_check");
     ASSERT_TRUE(check.step());
@@ -216,18 +216,18 @@ TEST_F(RecordSetWrite, AnotherToolsWrongTypedValuesReadBackAsTheyAre) {
     RecordSet rs(db);
     const FieldValues& v = rs.values();
     // Artist has text affinity, so SQLite itself stored the number as text.
-    EXPECT_EQ(v[FieldArtist], QVariant(QStringLiteral("42")));
-    EXPECT_EQ(v[FieldYearRecorded], QVariant(QStringLiteral("nineteen")));
-    EXPECT_EQ(v[FieldDatePurchased], QVariant(12.5));
-    EXPECT_EQ(v[FieldNotes], QVariant(QByteArray("\x00\xff", 2)));
-    EXPECT_FALSE(v[FieldLabel].isValid());
+    EXPECT_EQ(v[Field::Artist], QVariant(QStringLiteral("42")));
+    EXPECT_EQ(v[Field::YearRecorded], QVariant(QStringLiteral("nineteen")));
+    EXPECT_EQ(v[Field::DatePurchased], QVariant(12.5));
+    EXPECT_EQ(v[Field::Notes], QVariant(QByteArray("\x00\xff", 2)));
+    EXPECT_FALSE(v[Field::Label].isValid());
 
     // Editing one field leaves the odd values of the others alone.
-    rs.setValue(FieldTitle, QStringLiteral("Edited"));
+    rs.setValue(Field::Title, QStringLiteral("Edited"));
     rs.Update();
-    EXPECT_EQ(rs.values()[FieldTitle].toString(), QStringLiteral("Edited"));
-    EXPECT_EQ(rs.values()[FieldYearRecorded], QVariant(QStringLiteral("nineteen")));
-    EXPECT_EQ(rs.values()[FieldNotes], QVariant(QByteArray("\x00\xff", 2)));
+    EXPECT_EQ(rs.values()[Field::Title].toString(), QStringLiteral("Edited"));
+    EXPECT_EQ(rs.values()[Field::YearRecorded], QVariant(QStringLiteral("nineteen")));
+    EXPECT_EQ(rs.values()[Field::Notes], QVariant(QByteArray("\x00\xff", 2)));
 }
 
 } // namespace

@@ -48,6 +48,7 @@ protected:
     }
 
     QLineEdit* field(int n) const { return window->lineField(n); }
+    QLineEdit* field(Field f) const { return window->lineField(fieldIndex(f)); }
     QString text(int n) const { return window->lineField(n)->text(); }
     QString caption() const { return window->Data1()->Caption(); }
 

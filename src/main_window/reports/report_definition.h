@@ -40,7 +40,7 @@ namespace cw {
 enum class ColumnAlign { Left, Right };
 
 struct ReportColumn {
-    Field field = FieldTitle;
+    Field field = Field::Title;
     QString header;
     int widthMm = 0;
     ColumnAlign align = ColumnAlign::Left;

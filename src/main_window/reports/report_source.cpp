@@ -1,6 +1,7 @@
 #include "main_window/reports/report_source.h"
 
 #include "main_window/reports/report_collation.h"
+#include "store/field_text.h"
 
 #include <QDate>
 #include <QLocale>
@@ -32,14 +33,6 @@ QString groupExpression(Field f) {
     return isTextField(f) ? QStringLiteral("coalesce(%1, '')").arg(columnName(f)) : columnName(f);
 }
 
-QString shortDateFormat() {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy"))) {
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    }
-    return format;
-}
-
 Database openReportConnection(const QString& path) {
     Database db = Database::open(path, Database::Mode::ReadOnly);
     if (db.queryInt("PRAGMA application_id") != kApplicationId) {
@@ -55,7 +48,7 @@ Database openReportConnection(const QString& path) {
 
 // The fields a page shows: the columns and the group's field, in the table's order.
 std::vector<Field> fieldsShown(const ReportDefinition& definition) {
-    std::array<bool, FieldCount> wanted{};
+    std::array<bool, kFieldCount> wanted{};
     for (const ReportColumn& c : definition.columns) {
         wanted.at(size_t(c.field)) = true;
     }
@@ -90,7 +83,7 @@ QString shownText(Field field, const Statement& row, int column) {
         return QString::number(row.columnInt64(column));
     }
     const QString text = row.columnText(column);
-    if (field == FieldDatePurchased) {
+    if (field == Field::DatePurchased) {
         const QDate date = QDate::fromString(text, Qt::ISODate);
         if (date.isValid()) {
             return QLocale().toString(date, shortDateFormat());

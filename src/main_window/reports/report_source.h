@@ -32,7 +32,7 @@ public:
     std::int64_t groupEnd(std::size_t group) const;
 
     // The shown text of each field of the rows [first, first + count), in report order.
-    using RowText = std::array<QString, FieldCount>;
+    using RowText = std::array<QString, kFieldCount>;
     std::vector<RowText> fetch(std::int64_t first, std::int64_t count);
 
 private:
