@@ -1,15 +1,52 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Cratewise needs to build, run and test.
+# Installs the Debian packages Cratewise needs, in three sets, each including the ones before it:
+#   run   to build and run the program
+#   test  to run the test suite
+#   ci    for CI: the sanitizer and fuzzing compiler, benchmarks, and the package checks
+# Usage: setup-deps.sh [run|test|ci]   (default: run)
 # Only what is missing is installed; `apt-get update` runs only when a package cannot be found.
 set -euo pipefail
 
-packages=(
+run=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-svg-dev libsqlite3-dev libcups2-dev fonts-liberation2 libxcb1-dev
-    libgtest-dev libbenchmark-dev
-    clang libclang-rt-14-dev
-    xvfb xauth xdotool openbox x11-utils cups printer-driver-cups-pdf poppler-utils
+    qt6-base-dev qt6-svg-dev libsqlite3-dev libcups2-dev libxcb1-dev
+    # Qt's own dialogs (print, save, colours) in the user's language.
+    qt6-translations-l10n
+    # Liberation Sans has the metrics the windows were sized for; the others draw what it
+    # lacks. DejaVu (with Arabic and Hebrew) comes with fontconfig; Droid Sans Fallback covers
+    # Chinese, Japanese and Korean in 7 MB; Symbola draws emoji from outlines, so they show
+    # on screen, on paper and in a PDF alike (a colour bitmap emoji font cannot be embedded
+    # in a PDF by Qt and would leave those names blank there).
+    fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fonts-symbola
 )
+test=(
+    libgtest-dev
+    # The end-to-end runs: a virtual X server, a window manager and input from outside.
+    xvfb xauth xdotool openbox x11-utils
+    # The printing tests start a scheduler of their own; no printer driver package is
+    # installed, since the PDF one adds a queue to the system's scheduler and may make it
+    # the default printer.
+    cups-daemon cups-client
+    poppler-utils
+)
+ci=(
+    clang libclang-rt-14-dev
+    libbenchmark-dev python3
+    # Checks of the desktop entry, the metainfo and the .deb, and a clean system to install
+    # the .deb into.
+    desktop-file-utils appstream lintian debootstrap
+)
+
+set_name=${1:-run}
+case "$set_name" in
+run) packages=("${run[@]}") ;;
+test) packages=("${run[@]}" "${test[@]}") ;;
+ci) packages=("${run[@]}" "${test[@]}" "${ci[@]}") ;;
+*)
+    echo "usage: $0 [run|test|ci]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -21,9 +58,12 @@ done
 
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-export DEBIAN_FRONTEND=noninteractive
 echo "Installing: ${missing[*]}"
-if ! "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
+# Recommends stay out: cups-daemon's would bring cups-browsed, which adds queues for the
+# printers it finds on the network.
+install=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y
+    --no-install-recommends "${missing[@]}")
+if ! "${install[@]}"; then
     "${sudo[@]}" apt-get update
-    "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+    "${install[@]}"
 fi
