@@ -1,6 +1,7 @@
 // Printing the current record through a real CUPS queue: the test starts a cupsd of its own
-// on a private socket, adds a cups-pdf printer as the default, prints from the window, and
-// finds the page in cups-pdf's output folder. It needs root (cupsd and cups-pdf run as root).
+// on a socket in a temporary folder, adds a file-backed queue as that scheduler's default,
+// prints from the window and reads the page the queue wrote. The machine's own scheduler and
+// printers are never reached. It runs as root and as a normal user alike.
 #include "main_window/frm_data_ent.h"
 #include "support/recording_window_services.h"
 #include "support/test_support.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -30,23 +32,50 @@ namespace {
 const QString kCupsd = QStringLiteral("/usr/sbin/cupsd");
 const QString kLpadmin = QStringLiteral("/usr/sbin/lpadmin");
 const QString kCupsReject = QStringLiteral("/usr/sbin/cupsreject");
-const QString kCupsPdfBackend = QStringLiteral("/usr/lib/cups/backend/cups-pdf");
-const QString kCupsPdfPpd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
 const QString kPdfinfo = QStringLiteral("/usr/bin/pdfinfo");
-// cups-pdf reads the settings of the instance named in its device URI from here only.
-const QString kCupsPdfConfigFolder = QStringLiteral("/etc/cups");
+
+// The queue's only filter hands the document on unchanged, so the file the queue writes is
+// the PDF the program submitted. A queue without a filter would write nothing at all.
+const QByteArray kCopyFilter = "#!/bin/sh\nexec cat \"${6:--}\"\n";
+
+// A PostScript printer description just full enough for CUPS and Qt: two paper sizes with
+// their margins, and the filter above for PDF.
+QByteArray printerDescription(const QString& filter) {
+    return QStringLiteral(
+               "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+               "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n"
+               "*PCFileName: \"CWTEST.PPD\"\n*Manufacturer: \"Cratewise\"\n"
+               "*Product: \"(Cratewise test queue)\"\n*ModelName: \"Cratewise test queue\"\n"
+               "*ShortNickName: \"Cratewise test queue\"\n*NickName: \"Cratewise test queue\"\n"
+               "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: True\n"
+               "*DefaultColorSpace: RGB\n*FileSystem: False\n*Throughput: \"1\"\n"
+               "*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+               "*cupsFilter: \"application/pdf 0 %1\"\n"
+               "*OpenUI *PageSize: PickOne\n*DefaultPageSize: Letter\n"
+               "*PageSize Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+               "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+               "*CloseUI: *PageSize\n"
+               "*OpenUI *PageRegion: PickOne\n*DefaultPageRegion: Letter\n"
+               "*PageRegion Letter/Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+               "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+               "*CloseUI: *PageRegion\n"
+               "*DefaultImageableArea: Letter\n"
+               "*ImageableArea Letter/Letter: \"18 18 594 774\"\n"
+               "*ImageableArea A4/A4: \"18 18 577 824\"\n"
+               "*DefaultPaperDimension: Letter\n"
+               "*PaperDimension Letter/Letter: \"612 792\"\n"
+               "*PaperDimension A4/A4: \"595 842\"\n")
+        .arg(filter)
+        .toLatin1();
+}
 
 // A cupsd with its own configuration, spool and socket in a temporary folder, and one
-// cups-pdf queue that writes into that folder. Stopped and removed again on destruction.
+// file-backed queue that writes into that folder. Stopped and removed again on destruction.
 class PrivateCups {
 public:
     // Empty when it runs; otherwise why it could not be set up.
     QString start() {
-        if (geteuid() != 0) {
-            return QStringLiteral("needs root: it starts its own cupsd and adds a printer");
-        }
-        for (const QString& needed :
-             {kCupsd, kLpadmin, kCupsReject, kCupsPdfBackend, kCupsPdfPpd, kPdfinfo}) {
+        for (const QString& needed : {kCupsd, kLpadmin, kCupsReject, kPdfinfo}) {
             if (!QFileInfo::exists(needed)) {
                 return QStringLiteral("%1 is not installed").arg(needed);
             }
@@ -54,10 +83,11 @@ public:
         if (!root_.isValid()) {
             return QStringLiteral("no temporary folder");
         }
-        // Filters run as the lp user: they must reach the folder and write their temp files.
+        // A cupsd run by root runs its filters as the lp user: they must reach the folder and
+        // write their temporary files.
         const QDir root(root_.path());
         chmod(QFile::encodeName(root.path()).constData(), 0755);
-        for (const char* sub : {"etc", "spool", "tmp", "cache", "state", "log", "out", "cpspool"}) {
+        for (const char* sub : {"etc", "spool", "tmp", "cache", "state", "log", "out"}) {
             root.mkpath(QString::fromLatin1(sub));
         }
         chmod(QFile::encodeName(root.filePath(QStringLiteral("tmp"))).constData(), 01777);
@@ -85,17 +115,15 @@ public:
                                       "Printcap %1/printcap\n"
                                       "AccessLog %1/log/access_log\n"
                                       "ErrorLog %1/log/error_log\n"
-                                      "PageLog %1/log/page_log\n")
+                                      "PageLog %1/log/page_log\n"
+                                      "FileDevice Yes\n")
                            .arg(root_.path())
                            .toUtf8());
-        cupsPdfConfig_ =
-            QDir(kCupsPdfConfigFolder).filePath(QStringLiteral("cups-pdf-%1.conf").arg(queue_));
-        test::writeAll(cupsPdfConfig_, QStringLiteral("Out %1/out\n"
-                                                      "AnonDirName %1/out\n"
-                                                      "Spool %1/cpspool\n"
-                                                      "Log %1/log\n")
-                                           .arg(root_.path())
-                                           .toUtf8());
+        const QString filter = root.filePath(QStringLiteral("copy-filter"));
+        test::writeAll(filter, kCopyFilter);
+        chmod(QFile::encodeName(filter).constData(), 0755);
+        const QString description = root.filePath(QStringLiteral("cratewise-test.ppd"));
+        test::writeAll(description, printerDescription(filter));
 
         // This process and every tool below talk to this cupsd only.
         qputenv("CUPS_SERVER", socket_.toLocal8Bit());
@@ -127,7 +155,7 @@ public:
         QString error =
             run(kLpadmin,
                 {QStringLiteral("-p"), queue_, QStringLiteral("-E"), QStringLiteral("-v"),
-                 QStringLiteral("cups-pdf:/%1").arg(queue_), QStringLiteral("-P"), kCupsPdfPpd});
+                 QUrl::fromLocalFile(outputFile()).toString(), QStringLiteral("-P"), description});
         if (error.isEmpty()) {
             error = run(kLpadmin, {QStringLiteral("-d"), queue_});
         }
@@ -142,13 +170,12 @@ public:
                 cupsd_.waitForFinished(5000);
             }
         }
-        if (!cupsPdfConfig_.isEmpty()) {
-            QFile::remove(cupsPdfConfig_);
-        }
     }
 
     const QString& queue() const { return queue_; }
     QString outputFolder() const { return QDir(root_.path()).filePath(QStringLiteral("out")); }
+    // Where the queue writes each job (the last one is kept).
+    QString outputFile() const { return QDir(outputFolder()).filePath(QStringLiteral("job.pdf")); }
     QString errorLog() const {
         return QString::fromLocal8Bit(
             test::readAll(QDir(root_.path()).filePath(QStringLiteral("log/error_log"))));
@@ -201,7 +228,6 @@ private:
     QTemporaryDir root_{QDir::temp().filePath(QStringLiteral("cratewise-cups-XXXXXX"))};
     QString socket_;
     QString queue_;
-    QString cupsPdfConfig_;
     QProcess cupsd_;
 };
 
