@@ -1,32 +1,43 @@
 # The two commands for a newcomer: `make run` and `make test`.
+# Each target first installs the Debian packages it needs (scripts/setup-deps.sh names the sets).
 JOBS ?= $(shell nproc)
 
-.PHONY: setup configure build run test test-asan bench clean
+.PHONY: run test test-asan bench deb clean
 
-setup:
-	./scripts/setup-deps.sh
-
-configure: setup
-	cmake --preset default
-
-build: configure
-	cmake --build --preset default -j $(JOBS)
-
-run: build
+# The program alone, without the test suite (a build of the same folder as `make test`, so
+# neither rebuilds what the other built).
+run:
+	./scripts/setup-deps.sh run
+	cmake --preset run
+	cmake --build --preset run -j $(JOBS)
 	./build/bin/cratewise
 
-test: build
+test:
+	./scripts/setup-deps.sh test
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
 	ctest --preset default -j $(JOBS)
 
-test-asan: setup
+test-asan:
+	./scripts/setup-deps.sh ci
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-bench: setup
+bench:
+	./scripts/setup-deps.sh ci
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	./bench/run-all.sh build-release
 
+# A Debian package of an optimised build installed under /usr, in build-deb/package/. The
+# compiler and linker take Debian's hardening flags, as a package built by dpkg would.
+deb:
+	./scripts/setup-deps.sh run
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	    LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" cmake --preset deb
+	cmake --build --preset deb -j $(JOBS)
+	cpack --preset deb
+
 clean:
-	rm -rf build build-asan build-release build-fuzz
+	rm -rf build build-asan build-release build-fuzz build-deb
