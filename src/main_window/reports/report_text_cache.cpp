@@ -55,6 +55,11 @@ void ReportTextCache::prepare(const QPaintDevice& device) {
         QFont f = layoutFont(QStringLiteral("Arial"), kStyles.at(i).points * toDevice,
                              kStyles.at(i).bold);
         f.setItalic(kStyles.at(i).italic);
+        // Emoji from an outline font, ahead of whatever the desktop prefers: a colour bitmap
+        // emoji font is drawn blank in a PDF by Qt, and preview, paper and PDF show the same.
+        QStringList families = f.families();
+        families.append(QStringLiteral("Symbola"));
+        f.setFamilies(families);
         // Unhinted, so widths measured once hold at every zoom and on paper.
         f.setHintingPreference(QFont::PreferNoHinting);
         fonts_.at(i) = f;
