@@ -32,6 +32,7 @@ bench:
 
 # A Debian package of an optimised build installed under /usr, in build-deb/package/. The
 # compiler and linker take Debian's hardening flags, as a package built by dpkg would.
+deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
 deb:
 	./scripts/setup-deps.sh run
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \

@@ -7,7 +7,7 @@ namespace cw {
 
 QString installFolder() {
     const QDir bin(QCoreApplication::applicationDirPath());
-    return QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../share/cratewise")));
+    return QDir::cleanPath(bin.absoluteFilePath(QStringLiteral(CW_DATA_FROM_BIN)));
 }
 
 } // namespace cw

@@ -4,8 +4,9 @@
 
 namespace cw {
 
-// <prefix>/share/cratewise, found from the executable at <prefix>/bin; the build tree has the
-// same shape (build/bin beside build/share/cratewise).
+// The data folder (<prefix>/share/cratewise), found from the executable's folder by the path
+// between the two that the build was configured with; the build tree has the same shape
+// (build/bin beside build/share/cratewise).
 QString installFolder();
 
 } // namespace cw
