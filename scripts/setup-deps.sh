@@ -2,7 +2,8 @@
 # Installs the Debian packages Cratewise needs, in three sets, each including the ones before it:
 #   run   to build and run the program
 #   test  to run the test suite
-#   ci    for CI: the sanitizer and fuzzing compiler, benchmarks, and the package checks
+#   ci    for CI: the sanitizer and fuzzing compiler, the formatter, benchmarks, and the
+#         package checks
 # Usage: setup-deps.sh [run|test|ci]   (default: run)
 # Only what is missing is installed; `apt-get update` runs only when a package cannot be found.
 set -euo pipefail
@@ -30,7 +31,7 @@ test=(
     poppler-utils
 )
 ci=(
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     libbenchmark-dev python3
     # Checks of the desktop entry, the metainfo and the .deb, and a clean system to install
     # the .deb into.
