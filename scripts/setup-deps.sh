@@ -14,10 +14,11 @@ run=(
     # Qt's own dialogs (print, save, colours) in the user's language.
     qt6-translations-l10n
     # Liberation Sans has the metrics the windows were sized for; the others draw what it
-    # lacks. DejaVu (with Arabic and Hebrew) comes with fontconfig; Droid Sans Fallback covers
-    # Chinese, Japanese and Korean in 7 MB; Symbola draws emoji from outlines, so they show
-    # on screen, on paper and in a PDF alike (a colour bitmap emoji font cannot be embedded
-    # in a PDF by Qt and would leave those names blank there).
+    # lacks. DejaVu draws Arabic (fontconfig may settle for Liberation instead, so it is named
+    # here); WenQuanYi Micro Hei covers Chinese, Japanese and Korean in 5 MB (Han characters
+    # in their Chinese forms; fonts-noto-cjk has each language's own, at 91 MB); Symbola
+    # draws emoji from outlines, so they show on screen, on paper and in a PDF alike (Qt
+    # draws a colour bitmap emoji font blank in a PDF).
     fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fonts-symbola
 )
 test=(
