@@ -192,6 +192,15 @@ Statement& Statement::bind(int index, const std::optional<QString>& text) {
     return text ? bind(index, *text) : bindNull(index);
 }
 
+Statement& Statement::bindText(int index, QByteArrayView utf8) {
+    const int rc = sqlite3_bind_text64(stmt_, index, utf8.data() ? utf8.data() : "",
+                                       sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK) {
+        db_->fail(rc, QStringLiteral("Cannot use"));
+    }
+    return *this;
+}
+
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
@@ -228,6 +237,11 @@ QString Statement::columnText(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int bytes = sqlite3_column_bytes(stmt_, column);
     return text ? QString::fromUtf8(text, bytes) : QString();
+}
+
+QByteArrayView Statement::columnUtf8(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
 }
 
 std::int64_t Statement::columnInt64(int column) const {

@@ -2,6 +2,7 @@
 
 #include "store/db_error.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -64,6 +65,8 @@ public:
     Statement& bind(int index, std::int64_t value);
     Statement& bindNull(int index);
     Statement& bind(int index, const std::optional<QString>& text);
+    // Text already in UTF-8, bound as it is (copied), so bulk work needs no QString.
+    Statement& bindText(int index, QByteArrayView utf8);
 
     // True while a row is ready.
     bool step();
@@ -73,6 +76,9 @@ public:
     bool isNull(int column) const;
     int columnType(int column) const; // SQLITE_INTEGER, SQLITE_TEXT, ...
     QString columnText(int column) const;
+    // The column as UTF-8 text (a number as SQLite writes it), valid until the next step or
+    // reset; empty for NULL.
+    QByteArrayView columnUtf8(int column) const;
     std::int64_t columnInt64(int column) const;
 
 private:

@@ -1,0 +1,155 @@
+#include "csv_columns.h"
+
+#include "csv_reader.h"
+#include "store/field_text.h"
+#include "transfer_error.h"
+
+#include <QHash>
+
+namespace cw {
+namespace {
+
+// Names other programs and spreadsheets use for the fields, normalised.
+struct Alias {
+    const char* name;
+    Field field;
+};
+constexpr Alias kAliases[] = {
+    {"artist", FieldArtist},
+    {"artists", FieldArtist},
+    {"artistname", FieldArtist},
+    {"band", FieldArtist},
+    {"performer", FieldArtist},
+    {"title", FieldTitle},
+    {"album", FieldTitle},
+    {"albumtitle", FieldTitle},
+    {"albumname", FieldTitle},
+    {"label", FieldLabel},
+    {"recordlabel", FieldLabel},
+    {"mediatype", FieldMediaType},
+    {"media", FieldMediaType},
+    {"format", FieldMediaType},
+    {"musictype", FieldMusicType},
+    {"genre", FieldMusicType},
+    {"style", FieldMusicType},
+    {"value", FieldValue},
+    {"price", FieldValue},
+    {"yearrecorded", FieldYearRecorded},
+    {"year", FieldYearRecorded},
+    {"recorded", FieldYearRecorded},
+    {"released", FieldYearRecorded},
+    {"yearreleased", FieldYearRecorded},
+    {"releaseyear", FieldYearRecorded},
+    {"datepurchased", FieldDatePurchased},
+    {"purchased", FieldDatePurchased},
+    {"purchasedate", FieldDatePurchased},
+    {"dateacquired", FieldDatePurchased},
+    {"dateadded", FieldDatePurchased},
+    {"notes", FieldNotes},
+    {"note", FieldNotes},
+    {"comments", FieldNotes},
+    {"comment", FieldNotes},
+};
+
+// The online database's collection export: the columns it has that we take.
+constexpr Alias kOnlineColumns[] = {
+    {"artist", FieldArtist},         {"title", FieldTitle},
+    {"label", FieldLabel},           {"format", FieldMediaType},
+    {"released", FieldYearRecorded}, {"dateadded", FieldDatePurchased},
+    {"collectionnotes", FieldNotes},
+};
+
+QHash<QString, Field> table(const Alias* begin, const Alias* end) {
+    QHash<QString, Field> out;
+    for (const Alias* a = begin; a != end; ++a) {
+        out.insert(QString::fromLatin1(a->name), a->field);
+    }
+    return out;
+}
+
+QString fieldList() {
+    QStringList names;
+    for (const Field f : kExportFields) {
+        names << fieldCaption(f);
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString normalisedColumnName(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        if (!c.isSpace() && c != QLatin1Char('_') && c != QLatin1Char('-') &&
+            c != QLatin1Char('.')) {
+            out += c.toCaseFolded();
+        }
+    }
+    return out;
+}
+
+ColumnMap mapColumns(const CsvRecord& header, const QString& fileName) {
+    if (!header.problem().isEmpty()) {
+        throw TransferError(QStringLiteral("Cannot read the first line of \"%1\": %2.")
+                                .arg(fileName, header.problem()));
+    }
+    ColumnMap map;
+    map.columnCount = header.fieldCount();
+    map.columnOf.fill(-1);
+    QStringList names, normalised;
+    for (int c = 0; c < header.fieldCount(); ++c) {
+        const QByteArrayView raw = header.field(c);
+        names << QString::fromUtf8(raw.data(), raw.size()).trimmed();
+        normalised << normalisedColumnName(names.back());
+    }
+
+    QStringList ours;
+    for (const Field f : kExportFields) {
+        ours << normalisedColumnName(fieldCaption(f));
+    }
+    QHash<QString, Field> known;
+    if (normalised == ours) {
+        map.layout = CsvLayout::Cratewise;
+        for (int c = 0; c < int(std::size(kExportFields)); ++c) {
+            map.columnOf[kExportFields[c]] = c;
+        }
+        return map;
+    }
+    if (normalised.contains(QStringLiteral("releaseid")) &&
+        (normalised.contains(QStringLiteral("catalog#")) ||
+         normalised.contains(QStringLiteral("collectionfolder")))) {
+        map.layout = CsvLayout::OnlineCollection;
+        known = table(std::begin(kOnlineColumns), std::end(kOnlineColumns));
+    } else {
+        known = table(std::begin(kAliases), std::end(kAliases));
+    }
+
+    for (int c = 0; c < normalised.size(); ++c) {
+        const auto found = known.constFind(normalised[c]);
+        if (found == known.constEnd()) {
+            map.ignored << (names[c].isEmpty() ? QStringLiteral("(column %1)").arg(c + 1)
+                                               : names[c]);
+            continue;
+        }
+        const int previous = map.columnOf[*found];
+        if (previous >= 0) {
+            throw TransferError(QStringLiteral("The first line of \"%1\" names %2 twice (\"%3\" in "
+                                               "column %4 and \"%5\" in column %6); keep one of "
+                                               "them and import it again.")
+                                    .arg(fileName, fieldCaption(*found), names[previous])
+                                    .arg(previous + 1)
+                                    .arg(names[c])
+                                    .arg(c + 1));
+        }
+        map.columnOf[*found] = c;
+    }
+    if (map.ignored.size() == map.columnCount) {
+        throw TransferError(QStringLiteral("The first line of \"%1\" names none of the fields "
+                                           "Cratewise imports (%2); it reads: %3.")
+                                .arg(fileName, fieldList(), names.join(QStringLiteral(", "))));
+    }
+    return map;
+}
+
+} // namespace cw

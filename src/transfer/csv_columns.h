@@ -1,0 +1,41 @@
+#pragma once
+
+#include "store/catalogue_schema.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+namespace cw {
+
+class CsvRecord;
+
+// Whose CSV a header shows, which decides how its values are read.
+enum class CsvLayout {
+    Cratewise,        // our own export: every value as stored, "" an empty text
+    OnlineCollection, // the collection export of the big online record database
+    Other,            // any header that names some of the fields
+};
+
+// Which column of the file feeds each field of Alblums.
+struct ColumnMap {
+    CsvLayout layout = CsvLayout::Other;
+    int columnCount = 0;
+    std::array<int, FieldCount> columnOf{}; // by Field; -1 when no column feeds it
+    QStringList ignored;                    // header names of the columns not imported
+};
+
+// The header of our own export, in its order.
+inline constexpr Field kExportFields[] = {FieldArtist,       FieldTitle,         FieldLabel,
+                                          FieldMusicType,    FieldMediaType,     FieldValue,
+                                          FieldYearRecorded, FieldDatePurchased, FieldNotes};
+
+// Maps a header record to the fields. Throws TransferError naming fileName when the header
+// cannot be read, names no field, or names one field twice.
+ColumnMap mapColumns(const CsvRecord& header, const QString& fileName);
+
+// A header name with case, blanks, '_', '-' and '.' taken away ("Year Recorded" and
+// "year_recorded" both give "yearrecorded").
+QString normalisedColumnName(const QString& name);
+
+} // namespace cw

@@ -1,0 +1,114 @@
+#include "csv_export.h"
+
+#include "csv_columns.h"
+#include "csv_writer.h"
+#include "store/field_text.h"
+#include "store/sqlite_database.h"
+#include "transfer_error.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace cw {
+namespace {
+
+constexpr qsizetype kFlushBytes = 1 << 20;
+constexpr std::int64_t kRowsPerLook = 1024;
+
+[[noreturn]] void cannotWrite(const QString& path, const QString& why) {
+    throw TransferError(
+        QStringLiteral("Cannot write \"%1\": %2. Nothing was exported.").arg(path, why));
+}
+
+// The catalogue itself, or a file SQLite keeps beside it: writing there would destroy it.
+bool isCatalogueFile(const Database& db, const QFileInfo& target) {
+    const QString catalogue = QFileInfo(db.path()).canonicalFilePath();
+    const QString path = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
+    if (catalogue.isEmpty()) {
+        return false;
+    }
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        if (path == catalogue + QLatin1String(suffix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QByteArray selectSql() {
+    QByteArray columns;
+    for (const Field f : kExportFields) {
+        columns += (columns.isEmpty() ? "" : ", ") + QByteArray(kFields[size_t(f)].name);
+    }
+    return "SELECT " + columns + " FROM Alblums ORDER BY Alblum_ID";
+}
+
+} // namespace
+
+ExportSummary exportCsvFile(Database& db, const QString& csvPath,
+                            const TransferProgress& progress) {
+    ExportSummary summary;
+    summary.file = csvPath;
+    const QFileInfo target(csvPath);
+    if (target.exists() && !target.isFile()) {
+        cannotWrite(csvPath, QStringLiteral("it is not a file"));
+    }
+    if (isCatalogueFile(db, target)) {
+        cannotWrite(csvPath, QStringLiteral("it is the catalogue itself"));
+    }
+    QSaveFile out(csvPath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        cannotWrite(csvPath, out.errorString());
+    }
+    QByteArray buffer;
+    buffer.reserve(kFlushBytes + 64 * 1024);
+    auto flush = [&] {
+        if (out.write(buffer) != buffer.size()) {
+            const QString why = out.errorString();
+            out.cancelWriting();
+            cannotWrite(csvPath, why);
+        }
+        buffer.clear();
+    };
+    bool first = true;
+    for (const Field f : kExportFields) {
+        appendCsvField(buffer, fieldCaption(f).toUtf8(), first);
+        first = false;
+    }
+    endCsvRecord(buffer);
+
+    const std::int64_t lastKey = db.queryInt("SELECT max(Alblum_ID) FROM Alblums");
+    Statement rows = db.prepare(selectSql().constData());
+    const int columns = int(std::size(kExportFields));
+    while (rows.step()) {
+        for (int c = 0; c < columns; ++c) {
+            if (rows.isNull(c)) {
+                appendCsvNoValue(buffer, c == 0);
+            } else {
+                appendCsvField(buffer, rows.columnUtf8(c), c == 0);
+            }
+        }
+        endCsvRecord(buffer);
+        if (buffer.size() >= kFlushBytes) {
+            flush();
+        }
+        if (++summary.albums % kRowsPerLook == 0) {
+            if (progress.cancelled()) {
+                rows.reset();
+                out.cancelWriting();
+                summary.cancelled = true;
+                return summary;
+            }
+            progress(TransferStage::Exporting, summary.albums, lastKey);
+        }
+    }
+    rows.reset();
+    flush();
+    if (!out.commit()) {
+        cannotWrite(csvPath, out.errorString());
+    }
+    progress(TransferStage::Exporting, summary.albums, summary.albums);
+    return summary;
+}
+
+} // namespace cw

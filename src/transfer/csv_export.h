@@ -1,0 +1,26 @@
+#pragma once
+
+#include "transfer/transfer_progress.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace cw {
+
+class Database;
+
+struct ExportSummary {
+    QString file;
+    std::int64_t albums = 0;
+    bool cancelled = false; // then no file was written
+};
+
+// Writes every album of the catalogue, in stored order, to csvPath as CSV with our header
+// (Artist,Title,Label,Music Type,Media Type,Value,Year Recorded,Date Purchased,Notes), every
+// value byte for byte as stored. The file is written beside the target under another name and
+// renamed into place only when complete, so a failure or a cancel leaves no half file and an
+// old file of that name as it was. Throws TransferError naming the file and saying why.
+ExportSummary exportCsvFile(Database& db, const QString& csvPath,
+                            const TransferProgress& progress = {});
+
+} // namespace cw

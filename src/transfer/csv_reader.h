@@ -1,0 +1,92 @@
+#pragma once
+
+#include "transfer/transfer_error.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QIODevice;
+
+namespace cw {
+
+// One record of a CSV file, as the reader left it: the fields' text with the quoting taken
+// away, in UTF-8. Reused from record to record, so reading allocates only when a record is
+// longer than any before it.
+class CsvRecord {
+public:
+    // The physical line, counted from 1 as an editor counts them, on which the record starts.
+    std::int64_t line() const { return line_; }
+    int fieldCount() const { return int(ends_.size()); }
+    QByteArrayView field(int index) const {
+        const std::uint32_t begin = index == 0 ? 0 : ends_[size_t(index) - 1];
+        return QByteArrayView(text_.data() + begin, qsizetype(ends_[size_t(index)] - begin));
+    }
+    // Whether the field was written in quotes ("" is an empty text, nothing at all is none).
+    bool wasQuoted(int index) const { return quoted_[size_t(index)] != 0; }
+    // A line with nothing on it.
+    bool isBlank() const { return ends_.size() == 1 && ends_[0] == 0 && !quoted_[0]; }
+    // Why the record cannot be read (a stray quote, text that is not UTF-8); empty when fine.
+    const QString& problem() const { return problem_; }
+
+private:
+    friend class CsvReader;
+    void clear(std::int64_t line);
+
+    std::int64_t line_ = 0;
+    std::string text_;
+    std::vector<std::uint32_t> ends_;
+    std::vector<unsigned char> quoted_;
+    QString problem_;
+};
+
+// Reads RFC 4180 CSV from a device a block at a time, so a file of any size is read in a
+// little memory. The separator (comma, semicolon or tab) is the one the first line uses most;
+// a UTF-8 byte-order mark is skipped; records end at CRLF, LF or a lone CR, and any of them
+// inside quotes is kept in the field exactly. A record that breaks the rules is handed back
+// with its problem, and reading goes on with the next one.
+class CsvReader {
+public:
+    // Refuses a file it cannot read at all (UTF-16, a record longer than kMaxRecordBytes) by
+    // throwing TransferError with a message that names fileName.
+    CsvReader(QIODevice& device, QString fileName);
+
+    // The next record; false at the end of the file. Throws TransferError when the device
+    // fails or a record is too long to be real.
+    bool next(CsvRecord& record);
+
+    char separator() const { return separator_; }
+    // Bytes of the file taken so far, for progress.
+    std::int64_t bytesRead() const { return consumedBefore_ + std::int64_t(pos_); }
+    // A hash of every byte read so far: the same file gives the same value.
+    std::uint64_t contentHash() const { return contentHash_; }
+
+    static constexpr std::size_t kMaxRecordBytes = 1 << 20;
+
+private:
+    bool fill();     // the next block into buf_; false at the end
+    bool fillMore(); // appends the next block to buf_; false at the end
+    void start();    // byte-order mark and separator, before the first record
+    void finishRecord(CsvRecord& record);
+    [[noreturn]] void tooLong(std::int64_t line) const;
+
+    QIODevice& device_;
+    QString fileName_;
+    QByteArray buf_;
+    std::size_t pos_ = 0;
+    std::int64_t consumedBefore_ = 0;
+    std::int64_t line_ = 1;
+    char separator_ = ',';
+    bool started_ = false;
+    bool skipLineFeed_ = false; // a CR ended the last line: a LF right after it belongs to it
+    bool atEnd_ = false;
+    std::uint64_t contentHash_ = 0;
+};
+
+// Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool isValidUtf8(QByteArrayView bytes);
+
+} // namespace cw
