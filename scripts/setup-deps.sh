@@ -30,6 +30,8 @@ test=(
     # the default printer.
     cups-daemon cups-client
     poppler-utils
+    # Catalogues written by the sqlite3 program, as a user's other tools write them.
+    sqlite3
 )
 ci=(
     clang libclang-rt-14-dev clang-format

@@ -2,12 +2,11 @@
 
 #include "csv_columns.h"
 #include "csv_writer.h"
+#include "replacing_file.h"
 #include "store/field_text.h"
 #include "store/sqlite_database.h"
-#include "transfer_error.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace cw {
 namespace {
@@ -16,8 +15,7 @@ constexpr qsizetype kFlushBytes = 1 << 20;
 constexpr std::int64_t kRowsPerLook = 1024;
 
 [[noreturn]] void cannotWrite(const QString& path, const QString& why) {
-    throw TransferError(
-        QStringLiteral("Cannot write \"%1\": %2. Nothing was exported.").arg(path, why));
+    ReplacingFile::fail(path, why);
 }
 
 // The catalogue itself, or a file SQLite keeps beside it: writing there would destroy it.
@@ -56,18 +54,11 @@ ExportSummary exportCsvFile(Database& db, const QString& csvPath,
     if (isCatalogueFile(db, target)) {
         cannotWrite(csvPath, QStringLiteral("it is the catalogue itself"));
     }
-    QSaveFile out(csvPath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        cannotWrite(csvPath, out.errorString());
-    }
+    ReplacingFile out(csvPath);
     QByteArray buffer;
     buffer.reserve(kFlushBytes + 64 * 1024);
     auto flush = [&] {
-        if (out.write(buffer) != buffer.size()) {
-            const QString why = out.errorString();
-            out.cancelWriting();
-            cannotWrite(csvPath, why);
-        }
+        out.write(buffer);
         buffer.clear();
     };
     bool first = true;
@@ -95,8 +86,7 @@ ExportSummary exportCsvFile(Database& db, const QString& csvPath,
         if (++summary.albums % kRowsPerLook == 0) {
             if (progress.cancelled()) {
                 rows.reset();
-                out.cancelWriting();
-                summary.cancelled = true;
+                summary.cancelled = true; // the private file goes with out
                 return summary;
             }
             progress(TransferStage::Exporting, summary.albums, lastKey);
@@ -104,9 +94,7 @@ ExportSummary exportCsvFile(Database& db, const QString& csvPath,
     }
     rows.reset();
     flush();
-    if (!out.commit()) {
-        cannotWrite(csvPath, out.errorString());
-    }
+    out.commit();
     progress(TransferStage::Exporting, summary.albums, summary.albums);
     return summary;
 }

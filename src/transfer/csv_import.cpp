@@ -17,16 +17,17 @@ namespace {
 // share of its size, so a large file gets a few hundred of them.
 constexpr std::int64_t kRowsPerLook = 256;
 constexpr std::int64_t kReportsPerFile = 400;
-// A guess at a row's length, to make room for the file's keys before they are read.
-constexpr std::int64_t kGuessedRowBytes = 80;
 
 constexpr std::uint32_t kAllFields = ((1u << FieldCount) - 1) & ~(1u << FieldAlblumId);
 
 // The catalogue's albums into keys; false when cancelled on the way.
-bool loadCatalogueKeys(Database& db, AlbumKeySet& keys, std::int64_t fileBytes,
-                       const TransferProgress& progress) {
+bool loadCatalogueKeys(Database& db, AlbumKeySet& keys, const TransferProgress& progress) {
     const std::int64_t albums = db.queryInt("SELECT count(*) FROM Alblums");
-    keys.reserve(std::size_t(albums + fileBytes / kGuessedRowBytes));
+    keys.reserve(std::size_t(albums));
+    progress(TransferStage::ReadingCatalogue, 0, albums);
+    if (progress.cancelled()) {
+        return false;
+    }
     Statement scan = db.prepare("SELECT Artist, Title, Label FROM Alblums");
     std::string scratch;
     std::int64_t done = 0;
@@ -99,7 +100,7 @@ ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOp
         insert.emplace(db.prepare(insertSql(kAllFields).constData()));
     }
     AlbumKeySet keys;
-    if (!loadCatalogueKeys(db, keys, fileBytes, progress)) {
+    if (!loadCatalogueKeys(db, keys, progress)) {
         summary.cancelled = true;
         return summary;
     }
@@ -134,7 +135,9 @@ ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOp
         }
         const AlbumKey key = albumKey(row.keyText(FieldArtist), row.keyText(FieldTitle),
                                       row.keyText(FieldLabel), scratch);
-        if (!keys.insert(key)) {
+        // Only the albums that were there before count: two rows of one file may well be
+        // two copies of an album (the LP and the CD), and an export must come back whole.
+        if (keys.contains(key)) {
             ++summary.duplicates;
             continue;
         }

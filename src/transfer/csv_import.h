@@ -35,7 +35,7 @@ struct ImportSummary {
     CsvLayout layout = CsvLayout::Other;
     char separator = ',';
     std::int64_t accepted = 0;   // albums to add; added when stored is set
-    std::int64_t duplicates = 0; // already in the catalogue, or earlier in the file
+    std::int64_t duplicates = 0; // already in the catalogue before the import
     std::int64_t refused = 0;
     std::int64_t blankLines = 0;
     std::vector<RefusedRow> refusedRows; // the first kListedRefusals, in file order
@@ -47,10 +47,11 @@ struct ImportSummary {
 
 // Reads the CSV file at csvPath (ours, the online database's collection export, or any header
 // naming some fields), checks every row against the catalogue's rules and skips the albums
-// whose Artist, Title and Label equal one already in the catalogue or earlier in the file
-// under the general text order. With options.store, the accepted rows are stored in one
-// transaction, all or none: a refusal (unless storeWhenRefused), a cancel, a failure, a crash
-// or a kill leaves the catalogue as it was.
+// whose Artist, Title and Label equal those of an album already in the catalogue under the
+// general text order (no value counting as the empty text). Rows of the file are not held
+// against each other: two copies of one album are two albums. With options.store, the accepted rows
+// are stored in one transaction, all or none: a refusal (unless storeWhenRefused), a cancel, a
+// failure, a crash or a kill leaves the catalogue as it was.
 //
 // Throws TransferError when the file cannot be read at all or its header names no field, and
 // DbError when the catalogue fails (a full disk); nothing is stored then.

@@ -201,15 +201,22 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
             createCatalogueFile(catalogue);
             created = true;
         }
-        CatalogueLock lock(catalogue);
-        {
-            Database db = openCatalogue(catalogue);
-            summary = importCsvFile(db, r.file, options, line.progress());
-        }
         // A catalogue made for an import that stored nothing goes again, so a refused file
         // leaves the folder as it was.
-        if (created && !summary.stored) {
-            QFile::remove(catalogue);
+        CatalogueLock lock(catalogue);
+        try {
+            {
+                Database db = openCatalogue(catalogue);
+                summary = importCsvFile(db, r.file, options, line.progress());
+            }
+            if (created && !summary.stored) {
+                QFile::remove(catalogue);
+            }
+        } catch (...) {
+            if (created) {
+                QFile::remove(catalogue);
+            }
+            throw;
         }
     }
     line.clear();

@@ -1,0 +1,261 @@
+// Import: the header mappings, the checks with their line numbers, duplicates, all or nothing,
+// cancel.
+#include "store/catalogue_file.h"
+#include "support/test_support.h"
+#include "transfer/csv_import.h"
+#include "transfer/transfer_error.h"
+#include "transfer_fixture.h"
+
+namespace cw {
+namespace {
+
+class CsvImportTest : public test::TransferFixture {
+protected:
+    ImportSummary import(const QByteArray& csv, bool store = true, bool storeWhenRefused = false,
+                         const TransferProgress& progress = {}) {
+        const QString path = writeFile(QStringLiteral("in.csv"), csv);
+        Database db = openCatalogue(catalogue_);
+        ImportOptions options;
+        options.store = store;
+        options.storeWhenRefused = storeWhenRefused;
+        return importCsvFile(db, path, options, progress);
+    }
+    QString refusal(const QByteArray& csv) {
+        try {
+            import(csv);
+        } catch (const TransferError& e) {
+            return e.message();
+        }
+        return QString();
+    }
+};
+
+TEST_F(CsvImportTest, OnlineCollectionExportIsMapped) {
+    const ImportSummary s = import(
+        "Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,CollectionFolder,"
+        "Date Added,Collection Media Condition,Collection Sleeve Condition,Collection Notes\n"
+        "LP-001,Laufey (2),Bewitched,\"AWAL, Laufey\",\"LP, Album\",5,2023,27000001,"
+        "Uncategorized,2023-01-15 10:22:33,Mint (M),Near Mint (NM or M-),First pressing\n"
+        "TPLP 71,Björk,Post,One Little Indian,\"CD, Album\",4,1995-06-13,100,Uncategorized,"
+        "2019-04-22 03:47:29,,,\n"
+        "ILPS 9184,Nick Drake,Pink Moon,Island,\"Cass, Album\",,1972-00-00,101,Tapes,"
+        "2020-02-29 00:00:00,,,\"Has \"\"hiss\"\",\nstill fine\"\n"
+        "none,\"Artist A (3), Artist B (12)\",X,L,8-Track Cartridge,,1977,103,,2021-07-02,,,\n"
+        "none,Z,Y,L,\"File, MP3\",,,104,,2021-07-03 12:00:00,,,\n"
+        "none,Q,W,L,\"Box Set, 2x7\"\"\",,,105,,2021-07-04T08:00:00,,,\n"
+        "none,R,S,L,\"Reel-To-Reel, Album\",,,106,,,,,\n"
+        "none,T,U,L,\"MiniDisc\",,,107,,,,,\n"
+        "none,V,W,L,\"DAT\",,,108,,,,,\n"
+        "none,X,Y,L,\"SACD\",,,109,,,,,\n"
+        "none,X,Z,L,,,,110,,,,,\n");
+    EXPECT_EQ(s.layout, CsvLayout::OnlineCollection);
+    EXPECT_EQ(s.refused, 0) << (s.refusedRows.empty() ? "" : s.refusedRows[0].reason.toStdString());
+    EXPECT_EQ(s.accepted, 11);
+    EXPECT_EQ(s.ignoredColumns,
+              QStringList({"Catalog#", "Rating", "release_id", "CollectionFolder",
+                           "Collection Media Condition", "Collection Sleeve Condition"}));
+    EXPECT_EQ(albums(catalogue_),
+              QStringList({
+                  "'Laufey'|'Bewitched'|'AWAL'|'Vinyl'|NULL|NULL|2023|'2023-01-15'|"
+                  "'First pressing'",
+                  "'Björk'|'Post'|'One Little Indian'|'Compact Disc'|NULL|NULL|1995|"
+                  "'2019-04-22'|NULL",
+                  "'Nick Drake'|'Pink Moon'|'Island'|'Cassette'|NULL|NULL|1972|'2020-02-29'|"
+                  "'Has \"hiss\",\nstill fine'",
+                  "'Artist A, Artist B'|'X'|'L'|'Eight Track'|NULL|NULL|1977|'2021-07-02'|NULL",
+                  "'Z'|'Y'|'L'|'Other'|NULL|NULL|NULL|'2021-07-03'|NULL",
+                  "'Q'|'W'|'L'|'Vinyl'|NULL|NULL|NULL|'2021-07-04'|NULL",
+                  "'R'|'S'|'L'|'Reel-To-Reel'|NULL|NULL|NULL|NULL|NULL",
+                  "'T'|'U'|'L'|'MiniDisc'|NULL|NULL|NULL|NULL|NULL",
+                  "'V'|'W'|'L'|'DAT'|NULL|NULL|NULL|NULL|NULL",
+                  "'X'|'Y'|'L'|'Compact Disc'|NULL|NULL|NULL|NULL|NULL",
+                  "'X'|'Z'|'L'|NULL|NULL|NULL|NULL|NULL|NULL",
+              }));
+}
+
+TEST_F(CsvImportTest, AnyHeaderNamingFieldsIsMappedWithCaseAndSpacingIgnored) {
+    const ImportSummary s = import("ARTIST;album;record_label;Genre;Format;price;year recorded;"
+                                   "DatePurchased;Comments;Rating\n"
+                                   "Can;Tago Mago;United Artists;Krautrock;Vinyl;$30;1971;"
+                                   "12/16/1996;gatefold;5\n");
+    EXPECT_EQ(s.layout, CsvLayout::Other);
+    EXPECT_EQ(s.separator, ';');
+    EXPECT_EQ(s.ignoredColumns, QStringList({"Rating"}));
+    EXPECT_EQ(albums(catalogue_), QStringList({"'Can'|'Tago Mago'|'United Artists'|'Vinyl'|"
+                                               "'Krautrock'|'$30'|1971|'1996-12-16'|'gatefold'"}));
+}
+
+TEST_F(CsvImportTest, HeaderThatNamesNoFieldOrOneTwiceIsRefused) {
+    QString message = refusal("Name,Rating\nx,1\n");
+    EXPECT_TRUE(message.contains("in.csv")) << message.toStdString();
+    EXPECT_TRUE(message.contains("names none of the fields")) << message.toStdString();
+    message = refusal("Year,Artist,Year Recorded\n1,2,3\n");
+    EXPECT_TRUE(message.contains("names Year Recorded twice")) << message.toStdString();
+    message = refusal("");
+    EXPECT_TRUE(message.contains("is empty")) << message.toStdString();
+    EXPECT_TRUE(albums(catalogue_).isEmpty());
+}
+
+TEST_F(CsvImportTest, RefusedRowsAreListedWithTheirLinesAndNothingIsStored) {
+    test::execSql(catalogue_, "INSERT INTO Alblums (Artist) VALUES ('Already here')");
+    const QByteArray csv = "Artist,Title,Value,Year Recorded,Date Purchased,Notes\r\n"
+                           "Fine,One,,,,\"two\r\nline notes\"\r\n" + // lines 2-3
+                           QByteArray(41, 'a') +
+                           ",T,,,,\r\n" +                    // line 4
+                           "Y,T,,19x6,,\r\n"                 // 5
+                           "Y,T,,40000,,\r\n"                // 6
+                           "D,T,,,2023-02-30,\r\n"           // 7
+                           "V,T,123456789,,,\r\n"            // 8
+                           "short,row\r\n"                   // 9
+                           "\"stray\"quote,T,,,,\r\n"        // 10
+                           "Fine,Two,,1999,1999-01-31,\r\n"; // 11
+    const ImportSummary s = import(csv);
+    EXPECT_FALSE(s.stored);
+    EXPECT_EQ(s.accepted, 2);
+    EXPECT_EQ(s.refused, 7);
+    std::vector<std::int64_t> lines;
+    for (const RefusedRow& r : s.refusedRows) {
+        lines.push_back(r.line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::int64_t>{4, 5, 6, 7, 8, 9, 10}));
+    ASSERT_EQ(s.refusedRows.size(), 7u);
+    EXPECT_TRUE(s.refusedRows[0].reason.startsWith("Artist accepts up to 40 characters; this one "
+                                                   "has 41"))
+        << s.refusedRows[0].reason.toStdString();
+    EXPECT_TRUE(s.refusedRows[1].reason.contains("Year Recorded accepts a whole number"));
+    EXPECT_TRUE(s.refusedRows[1].reason.contains("\"19x6\""));
+    EXPECT_TRUE(s.refusedRows[2].reason.contains("Year Recorded"));
+    EXPECT_TRUE(s.refusedRows[3].reason.contains("Date Purchased accepts a date"));
+    EXPECT_TRUE(s.refusedRows[4].reason.contains("Value accepts up to 8 characters"));
+    EXPECT_EQ(s.refusedRows[5].reason, "it has 2 fields where the first line has 6");
+    EXPECT_TRUE(s.refusedRows[6].reason.contains("closing quote"));
+    EXPECT_EQ(albums(catalogue_).size(), 1);
+
+    // Storing the accepted rows anyway takes the two good ones, in one go.
+    const ImportSummary skipped = import(csv, true, true);
+    EXPECT_TRUE(skipped.stored);
+    EXPECT_EQ(albums(catalogue_),
+              QStringList({"'Already here'|NULL|NULL|NULL|NULL|NULL|NULL|NULL|NULL",
+                           "'Fine'|'One'|NULL|NULL|NULL|NULL|NULL|NULL|'two\r\nline notes'",
+                           "'Fine'|'Two'|NULL|NULL|NULL|NULL|1999|'1999-01-31'|NULL"}));
+}
+
+TEST_F(CsvImportTest, OnlyTheFirstHundredRefusalsAreListedAllAreCounted) {
+    QByteArray csv = "Artist,Year\n";
+    for (int i = 0; i < 150; ++i) {
+        csv += "A,not a year\n";
+    }
+    const ImportSummary s = import(csv, false);
+    EXPECT_EQ(s.refused, 150);
+    ASSERT_EQ(s.refusedRows.size(), 100u);
+    EXPECT_EQ(s.refusedRows.back().line, 101);
+}
+
+TEST_F(CsvImportTest, DuplicatesAreThoseAlreadyInTheCatalogueComparedAsFindCompares) {
+    test::execSql(catalogue_, "INSERT INTO Alblums (Artist, Title, Label) VALUES "
+                              "('Björk', 'Post', 'One Little Indian'), "
+                              "('Nick Drake', 'Pink Moon', NULL), ('Σίσυφος', 'Ωδή', '')");
+    const ImportSummary s = import("Artist,Title,Label,Media Type\n"
+                                   "BJÖRK,post,ONE LITTLE INDIAN,CD\n" // duplicate
+                                   "Bjork,Post,One Little Indian,CD\n" // accents count
+                                   "Nick Drake,Pink Moon,,LP\n"        // none and empty alike
+                                   "Nick Drake ,Pink Moon,,LP\n"       // whole field
+                                   "ΣΊΣΥΦΟΣ,ωδή,,LP\n"                 // every letter folded
+                                   "New,Album,X,LP\n"
+                                   "new,ALBUM,x,CD\n"); // the file's own repeats are kept
+    EXPECT_EQ(s.duplicates, 3);
+    EXPECT_EQ(s.accepted, 4);
+    EXPECT_TRUE(s.stored);
+    EXPECT_EQ(albums(catalogue_).size(), 7);
+}
+
+TEST_F(CsvImportTest, SeparatorsByteOrderMarkAndLineEndsReadAlike) {
+    const QStringList expected{"'Can'|'Ege Bamyasi'|NULL|NULL|NULL|NULL|1972|NULL|'a, b; c'",
+                               "'Neu!'|'Neu! 75'|NULL|NULL|NULL|NULL|NULL|NULL|'x\r\ny'"};
+    const QByteArray variants[] = {
+        "Artist,Title,Year,Notes\nCan,Ege Bamyasi,1972,\"a, b; c\"\nNeu!,Neu! 75,,\"x\r\ny\"\n",
+        "Artist,Title,Year,Notes\r\nCan,Ege Bamyasi,1972,\"a, b; c\"\r\nNeu!,Neu! 75,,\"x\r\ny\"",
+        "\xEF\xBB\xBF"
+        "Artist;Title;Year;Notes\r\nCan;Ege Bamyasi;1972;\"a, b; c\"\r\n"
+        "Neu!;Neu! 75;;\"x\r\ny\"\r\n",
+        "Artist\tTitle\tYear\tNotes\nCan\tEge Bamyasi\t1972\t\"a, b; c\"\n"
+        "Neu!\tNeu! 75\t\t\"x\r\ny\"\n\n",
+    };
+    for (const QByteArray& csv : variants) {
+        test::execSql(catalogue_, "DELETE FROM Alblums");
+        const ImportSummary s = import(csv);
+        EXPECT_EQ(s.refused, 0) << csv.toStdString();
+        EXPECT_EQ(albums(catalogue_), expected) << csv.toStdString();
+    }
+}
+
+TEST_F(CsvImportTest, TextThatIsNotUtf8IsRefusedWithItsLine) {
+    const ImportSummary s = import("Artist,Title\nBj\xF6rk,Post\nFine,Row\n");
+    ASSERT_EQ(s.refusedRows.size(), 1u);
+    EXPECT_EQ(s.refusedRows[0].line, 2);
+    EXPECT_TRUE(s.refusedRows[0].reason.contains("not UTF-8"));
+    EXPECT_TRUE(albums(catalogue_).isEmpty());
+}
+
+TEST_F(CsvImportTest, CheckOnlyStoresNothing) {
+    const ImportSummary s = import("Artist\nA\nB\n", false);
+    EXPECT_EQ(s.accepted, 2);
+    EXPECT_FALSE(s.stored);
+    EXPECT_TRUE(albums(catalogue_).isEmpty());
+}
+
+TEST_F(CsvImportTest, CancelWhileReadingOrStoringLeavesTheCatalogueAsItWas) {
+    test::execSql(catalogue_, "INSERT INTO Alblums (Artist) VALUES ('Before')");
+    QByteArray csv = "Artist,Title\n";
+    for (int i = 0; i < 20000; ++i) {
+        csv += "Artist " + QByteArray::number(i) + ",Title\n";
+    }
+    for (const TransferStage when :
+         {TransferStage::ReadingCatalogue, TransferStage::CheckingRows}) {
+        CancelToken token;
+        TransferProgress progress;
+        progress.cancel = &token;
+        bool seen = false;
+        progress.report = [&](TransferStage stage, std::int64_t done, std::int64_t) {
+            if (stage == when && (done > 0 || when == TransferStage::ReadingCatalogue)) {
+                seen = true;
+                token.cancel();
+            }
+        };
+        const ImportSummary s = import(csv, true, false, progress);
+        EXPECT_TRUE(seen);
+        EXPECT_TRUE(s.cancelled);
+        EXPECT_FALSE(s.stored);
+        EXPECT_EQ(albums(catalogue_).size(), 1);
+    }
+}
+
+TEST_F(CsvImportTest, FileChangedSinceItWasCheckedStoresNothing) {
+    const QString path = writeFile(QStringLiteral("in.csv"), "Artist\nA\n");
+    Database db = openCatalogue(catalogue_);
+    ImportOptions check;
+    const ImportSummary first = importCsvFile(db, path, check);
+    writeFile(QStringLiteral("in.csv"), "Artist\nB\n");
+    ImportOptions store;
+    store.store = true;
+    store.expectedFileHash = first.fileHash;
+    EXPECT_THROW(importCsvFile(db, path, store), TransferError);
+    EXPECT_TRUE(albums(catalogue_).isEmpty());
+    writeFile(QStringLiteral("in.csv"), "Artist\nA\n");
+    EXPECT_TRUE(importCsvFile(db, path, store).stored);
+}
+
+TEST_F(CsvImportTest, AFolderOrAMissingFileIsRefusedByName) {
+    Database db = openCatalogue(catalogue_);
+    for (const QString& path : {dir_.path(), file(QStringLiteral("missing.csv"))}) {
+        try {
+            importCsvFile(db, path, {});
+            ADD_FAILURE() << "not refused";
+        } catch (const TransferError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace cw

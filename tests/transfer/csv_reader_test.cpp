@@ -1,0 +1,216 @@
+// The CSV reader on its own: separators, byte-order marks, line ends, quoting, line numbers and
+// the records it refuses.
+#include "transfer/csv_reader.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace cw {
+namespace {
+
+struct Read {
+    char separator = 0;
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::int64_t> lines;
+    std::vector<std::string> problems;
+};
+
+Read readAll(const QByteArray& bytes) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    CsvReader reader(buffer, QStringLiteral("test.csv"));
+    Read out;
+    CsvRecord record;
+    while (reader.next(record)) {
+        std::vector<std::string> fields;
+        for (int f = 0; f < record.fieldCount(); ++f) {
+            fields.emplace_back(record.field(f).data(), size_t(record.field(f).size()));
+        }
+        out.records.push_back(fields);
+        out.lines.push_back(record.line());
+        out.problems.push_back(record.problem().toStdString());
+    }
+    out.separator = reader.separator();
+    EXPECT_EQ(reader.bytesRead(), bytes.size());
+    return out;
+}
+
+using Fields = std::vector<std::vector<std::string>>;
+
+struct Case {
+    const char* name;
+    QByteArray bytes;
+    char separator;
+    Fields records;
+    std::vector<std::int64_t> lines;
+};
+
+class CsvReaderCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CsvReaderCases, ReadsFieldsSeparatorAndLines) {
+    const Case& c = GetParam();
+    const Read r = readAll(c.bytes);
+    EXPECT_EQ(r.separator, c.separator);
+    EXPECT_EQ(r.records, c.records);
+    EXPECT_EQ(r.lines, c.lines);
+    for (const std::string& p : r.problems) {
+        EXPECT_EQ(p, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CsvReaderCases,
+    ::testing::Values(
+        Case{"comma_lf", "Artist,Title\nA,B\n", ',', {{"Artist", "Title"}, {"A", "B"}}, {1, 2}},
+        Case{"comma_crlf",
+             "Artist,Title\r\nA,B\r\n",
+             ',',
+             {{"Artist", "Title"}, {"A", "B"}},
+             {1, 2}},
+        Case{"lone_cr", "Artist,Title\rA,B\r", ',', {{"Artist", "Title"}, {"A", "B"}}, {1, 2}},
+        Case{"no_final_line_end",
+             "Artist,Title\r\nA,B",
+             ',',
+             {{"Artist", "Title"}, {"A", "B"}},
+             {1, 2}},
+        Case{"semicolon",
+             "Artist;Title;Notes\nA;B;x, y\n",
+             ';',
+             {{"Artist", "Title", "Notes"}, {"A", "B", "x, y"}},
+             {1, 2}},
+        Case{"tab",
+             "Artist\tTitle\nA;1\tB,2\n",
+             '\t',
+             {{"Artist", "Title"}, {"A;1", "B,2"}},
+             {1, 2}},
+        Case{"one_column", "Artist\nA\n", ',', {{"Artist"}, {"A"}}, {1, 2}},
+        Case{"separator_in_quoted_header",
+             "\"A;B\",C\n1,2\n",
+             ',',
+             {{"A;B", "C"}, {"1", "2"}},
+             {1, 2}},
+        Case{"bom",
+             "\xEF\xBB\xBF"
+             "Artist,Title\nA,B\n",
+             ',',
+             {{"Artist", "Title"}, {"A", "B"}},
+             {1, 2}},
+        Case{"bom_semicolon",
+             "\xEF\xBB\xBF"
+             "Artist;Title\r\nA;B\r\n",
+             ';',
+             {{"Artist", "Title"}, {"A", "B"}},
+             {1, 2}},
+        Case{
+            "quoted_comma_and_quotes", "N\n\"a, \"\"b\"\"\"\n", ',', {{"N"}, {"a, \"b\""}}, {1, 2}},
+        // Line breaks inside quotes are kept exactly and count as lines.
+        Case{"quoted_line_breaks",
+             "N,M\n\"1\r\n2\n3\r4\",x\nnext,y\n",
+             ',',
+             {{"N", "M"}, {"1\r\n2\n3\r4", "x"}, {"next", "y"}},
+             {1, 2, 6}},
+        Case{"quoted_crlf_in_crlf_file",
+             "N\r\n\"a\r\nb\"\r\nc\r\n",
+             ',',
+             {{"N"}, {"a\r\nb"}, {"c"}},
+             {1, 2, 4}},
+        Case{"empty_and_quoted_empty",
+             "A,B,C\n,\"\",\n",
+             ',',
+             {{"A", "B", "C"}, {"", "", ""}},
+             {1, 2}},
+        Case{"blank_line", "A\n\nB\n", ',', {{"A"}, {""}, {"B"}}, {1, 2, 3}},
+        Case{"quote_inside_unquoted", "F\n12\" LP\n", ',', {{"F"}, {"12\" LP"}}, {1, 2}},
+        Case{"spaces_kept", "A,B\n a , b \n", ',', {{"A", "B"}, {" a ", " b "}}, {1, 2}},
+        Case{"utf8",
+             "A\nBjörk 坂本龍一 فيروز 🎸 \xC2\xA0\xE2\x80\xA8\n",
+             ',',
+             {{"A"}, {"Björk 坂本龍一 فيروز 🎸 \xC2\xA0\xE2\x80\xA8"}},
+             {1, 2}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(CsvReaderTest, QuotedEmptyIsToldFromNothing) {
+    QByteArray bytes = "A,B\n\"\",\n";
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CsvReader reader(buffer, QStringLiteral("t.csv"));
+    CsvRecord record;
+    ASSERT_TRUE(reader.next(record));
+    ASSERT_TRUE(reader.next(record));
+    EXPECT_TRUE(record.wasQuoted(0));
+    EXPECT_FALSE(record.wasQuoted(1));
+    EXPECT_FALSE(record.isBlank());
+}
+
+TEST(CsvReaderTest, BrokenRecordsAreToldAndReadingGoesOn) {
+    const Read r = readAll("A,B\n\"x\"y,2\nok,3\n\xC3,4\nfine,\xE2\x82\n\"open,5\nmore\n");
+    ASSERT_EQ(r.records.size(), 6u);
+    EXPECT_EQ(r.problems[1], "text follows the closing quote of field 1");
+    EXPECT_EQ(r.lines[1], 2);
+    EXPECT_EQ(r.problems[2], "");
+    EXPECT_EQ(r.records[2], (std::vector<std::string>{"ok", "3"}));
+    EXPECT_NE(r.problems[3].find("field 1 is not UTF-8"), std::string::npos);
+    EXPECT_NE(r.problems[4].find("field 2 is not UTF-8"), std::string::npos);
+    EXPECT_EQ(r.lines[5], 6);
+    EXPECT_EQ(r.problems[5], "a quoted field is not closed before the end of the file");
+}
+
+TEST(CsvReaderTest, OverlongAndSurrogateUtf8IsRefused) {
+    EXPECT_FALSE(isValidUtf8("\xC0\xAF"));         // overlong '/'
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));     // a surrogate
+    EXPECT_FALSE(isValidUtf8("\xF4\x90\x80\x80")); // past U+10FFFF
+    EXPECT_TRUE(isValidUtf8("plain ascii text, longer than eight bytes"));
+    EXPECT_TRUE(isValidUtf8("\xF0\x9F\x8E\xB8 and more ascii after it"));
+}
+
+TEST(CsvReaderTest, RecordsAcrossReadBlocksComeWhole) {
+    // Fields and a CRLF split at every place a block of the reader can end.
+    QByteArray bytes = "Notes,N\r\n";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 8000; ++i) {
+        std::string notes = std::string(size_t(i % 251), 'x') + "\r\n\"" + std::to_string(i);
+        expected.push_back(notes);
+        QByteArray quoted = QByteArray::fromStdString(notes).replace("\"", "\"\"");
+        bytes += "\"" + quoted + "\"," + QByteArray::number(i) + "\r\n";
+    }
+    ASSERT_GT(bytes.size(), 3 * 256 * 1024);
+    const Read r = readAll(bytes);
+    ASSERT_EQ(r.records.size(), 8001u);
+    std::int64_t line = 2;
+    for (int i = 0; i < 8000; ++i) {
+        EXPECT_EQ(r.records[size_t(i) + 1][0], expected[size_t(i)]) << i;
+        EXPECT_EQ(r.lines[size_t(i) + 1], line) << i;
+        line += 2;
+    }
+}
+
+TEST(CsvReaderTest, Utf16AndEndlessRecordsAreRefusedWhole) {
+    for (const QByteArray& bytes : {QByteArray("\xFF\xFE"
+                                               "A\0r\0",
+                                               6),
+                                    QByteArray("N\n\"") + QByteArray(2 << 20, 'x')}) {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        CsvReader reader(buffer, QStringLiteral("bad.csv"));
+        CsvRecord record;
+        try {
+            while (reader.next(record)) {
+            }
+            ADD_FAILURE() << "not refused";
+        } catch (const TransferError& e) {
+            EXPECT_TRUE(e.message().contains("\"bad.csv\"")) << e.message().toStdString();
+        }
+    }
+}
+
+TEST(CsvReaderTest, EmptyFileHasNoRecord) {
+    EXPECT_TRUE(readAll("").records.empty());
+    EXPECT_TRUE(readAll("\xEF\xBB\xBF").records.empty());
+}
+
+} // namespace
+} // namespace cw
