@@ -11,25 +11,27 @@ namespace {
 constexpr char kFieldEnd = char(0xFE);
 constexpr char kMalformed = char(0xFF);
 
-void appendUtf8(std::string& out, char32_t cp) {
+char* putUtf8(char* out, char32_t cp) {
     if (cp < 0x80) {
-        out.push_back(char(cp));
+        *out++ = char(cp);
     } else if (cp < 0x800) {
-        out.push_back(char(0xC0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
+        *out++ = char(0xC0 | (cp >> 6));
+        *out++ = char(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(char(0xE0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
+        *out++ = char(0xE0 | (cp >> 12));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(char(0xF0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (cp & 0x3F)));
+        *out++ = char(0xF0 | (cp >> 18));
+        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
     }
+    return out;
 }
 
-constexpr double kMaxLoad = 0.8;
+// Half full at most: a miss, the common case, then looks at two or three slots.
+constexpr double kMaxLoad = 0.5;
 
 // A slot in [0, capacity) from the key's high bits, for any capacity.
 std::size_t scale(std::uint64_t hash, std::size_t capacity) {
@@ -40,21 +42,26 @@ std::size_t scale(std::uint64_t hash, std::size_t capacity) {
 } // namespace
 
 void appendFoldedText(std::string& out, QByteArrayView utf8) {
+    // A folded code point takes at most four bytes, a malformed byte two: room for the worst.
+    const std::size_t had = out.size();
+    out.resize(had + std::size_t(utf8.size()) * 4);
+    char* w = out.data() + had;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const unsigned char* const end = p + utf8.size();
     while (p < end) {
         if (*p < 0x80) {
-            out.push_back(char(kAsciiFold[*p++]));
+            *w++ = char(kAsciiFold[*p++]);
             continue;
         }
         const char32_t cp = foldCodePoint(decodeUtf8(p, end));
         if (cp >= kMalformedBase) {
-            out.push_back(kMalformed);
-            out.push_back(char(cp - kMalformedBase));
+            *w++ = kMalformed;
+            *w++ = char(cp - kMalformedBase);
         } else {
-            appendUtf8(out, cp);
+            w = putUtf8(w, cp);
         }
     }
+    out.resize(std::size_t(w - out.data()));
 }
 
 AlbumKey albumKey(QByteArrayView artist, QByteArrayView title, QByteArrayView label,

@@ -26,8 +26,8 @@ AlbumKey albumKey(QByteArrayView artist, QByteArrayView title, QByteArrayView la
 // The folded form the key is taken from, exposed so the tests can hold it against the order.
 void appendFoldedText(std::string& out, QByteArrayView utf8);
 
-// A set of album keys in one flat table (16 bytes a key, at most 80% full), so a catalogue of
-// a million albums takes some 20 MB, not a string per album.
+// A set of album keys in one flat table (16 bytes a key, at most half full), so a catalogue of
+// a million albums takes some 32 MB, not a string per album.
 class AlbumKeySet {
 public:
     // Room for count keys without growing.

@@ -2,13 +2,20 @@
 
 #include "album_key.h"
 #include "csv_reader.h"
+#include "row_batch.h"
 #include "row_check.h"
-#include "store/record_sql.h"
 #include "store/sqlite_database.h"
 #include "transfer_error.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace cw {
 namespace {
@@ -17,8 +24,8 @@ namespace {
 // share of its size, so a large file gets a few hundred of them.
 constexpr std::int64_t kRowsPerLook = 256;
 constexpr std::int64_t kReportsPerFile = 400;
-
-constexpr std::uint32_t kAllFields = ((1u << FieldCount) - 1) & ~(1u << FieldAlblumId);
+// Batches checked ahead of the one being stored.
+constexpr std::size_t kBatchesAhead = 8;
 
 // The catalogue's albums into keys; false when cancelled on the way.
 bool loadCatalogueKeys(Database& db, AlbumKeySet& keys, const TransferProgress& progress) {
@@ -46,19 +53,109 @@ bool loadCatalogueKeys(Database& db, AlbumKeySet& keys, const TransferProgress& 
     return true;
 }
 
-void store(Statement& insert, const CheckedRow& row) {
-    for (int f = FieldArtist; f < FieldCount; ++f) {
-        if (!row.present[size_t(f)]) {
+// Reading and checking the rows after the header: counts go into summary, accepted rows into
+// batches handed to sink, which returns false to stop. Returns false when stopped.
+template <typename Sink>
+bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
+               ImportSummary& summary, const std::atomic<bool>& stop,
+               std::atomic<std::int64_t>& bytesRead, Sink&& sink) {
+    CsvRecord record;
+    CheckedRow row;
+    std::string scratch;
+    auto batch = std::make_unique<RowBatch>();
+    std::int64_t rows = 0;
+    while (reader.next(record)) {
+        if (++rows % kRowsPerLook == 0) {
+            bytesRead.store(reader.bytesRead(), std::memory_order_relaxed);
+            if (stop.load(std::memory_order_relaxed)) {
+                return false;
+            }
+        }
+        if (record.isBlank()) {
+            ++summary.blankLines;
             continue;
         }
-        if (f == FieldYearRecorded) {
-            insert.bind(f, *row.year);
-        } else {
-            insert.bindText(f, row.text[size_t(f)]);
+        const QString reason = checker.check(record, row);
+        if (!reason.isEmpty()) {
+            if (summary.refused++ < ImportSummary::kListedRefusals) {
+                summary.refusedRows.push_back({record.line(), reason});
+            }
+            continue;
+        }
+        // Only the albums that were there before count: two rows of one file may well be
+        // two copies of an album (the LP and the CD), and an export must come back whole.
+        if (keys.contains(albumKey(row.keyText(FieldArtist), row.keyText(FieldTitle),
+                                   row.keyText(FieldLabel), scratch))) {
+            ++summary.duplicates;
+            continue;
+        }
+        ++summary.accepted;
+        batch->add(row);
+        if (batch->full() && !sink(batch)) {
+            return false;
         }
     }
-    insert.run();
+    bytesRead.store(reader.bytesRead(), std::memory_order_relaxed);
+    summary.fileHash = reader.contentHash();
+    return batch->size() == 0 || sink(batch);
 }
+
+// Checked batches from the reading thread to the storing one, a few at a time.
+class BatchQueue {
+public:
+    // Blocks while the queue is full; false once the consumer has stopped.
+    bool push(std::unique_ptr<RowBatch>& batch) {
+        std::unique_lock lock(mutex_);
+        spaceFree_.wait(lock, [&] { return stopped_ || queue_.size() < kBatchesAhead; });
+        if (stopped_) {
+            return false;
+        }
+        queue_.push_back(std::move(batch));
+        batch = spare_.empty() ? std::make_unique<RowBatch>() : takeSpare();
+        batch->clear();
+        ready_.notify_one();
+        return true;
+    }
+    // Null when the producer is done and everything is taken.
+    std::unique_ptr<RowBatch> pop() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return done_ || !queue_.empty(); });
+        if (queue_.empty()) {
+            return nullptr;
+        }
+        auto batch = std::move(queue_.front());
+        queue_.pop_front();
+        spaceFree_.notify_one();
+        return batch;
+    }
+    void giveBack(std::unique_ptr<RowBatch> batch) {
+        std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(batch));
+    }
+    void finish() {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        ready_.notify_all();
+    }
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        spaceFree_.notify_all();
+    }
+
+private:
+    std::unique_ptr<RowBatch> takeSpare() {
+        auto b = std::move(spare_.back());
+        spare_.pop_back();
+        return b;
+    }
+    std::mutex mutex_;
+    std::condition_variable ready_, spaceFree_;
+    std::deque<std::unique_ptr<RowBatch>> queue_;
+    std::vector<std::unique_ptr<RowBatch>> spare_;
+    bool done_ = false;
+    bool stopped_ = false;
+};
 
 } // namespace
 
@@ -82,83 +179,99 @@ ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOp
     }
     const std::int64_t fileBytes = info.size();
     CsvReader reader(file, csvPath);
-    CsvRecord record;
-    if (!reader.next(record)) {
+    CsvRecord header;
+    if (!reader.next(header)) {
         throw TransferError(
             QStringLiteral("The file \"%1\" is empty: it has no header line.").arg(csvPath));
     }
-    const ColumnMap map = mapColumns(record, csvPath);
+    const ColumnMap map = mapColumns(header, csvPath);
     summary.layout = map.layout;
     summary.separator = reader.separator();
     summary.ignoredColumns = map.ignored;
+    RowChecker checker(map);
 
     // Begun before the catalogue is read, so the keys and the new rows meet one state of it.
     std::optional<Transaction> tx;
-    std::optional<Statement> insert;
     if (options.store) {
         tx.emplace(db);
-        insert.emplace(db.prepare(insertSql(kAllFields).constData()));
     }
     AlbumKeySet keys;
     if (!loadCatalogueKeys(db, keys, progress)) {
         summary.cancelled = true;
         return summary;
     }
+    progress(TransferStage::CheckingRows, 0, fileBytes);
 
-    CheckedRow row;
-    std::string scratch;
-    std::int64_t rows = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> bytesRead{0};
     std::int64_t reportedAt = 0;
     const std::int64_t reportEvery = std::max<std::int64_t>(1, fileBytes / kReportsPerFile);
-    progress(TransferStage::CheckingRows, 0, fileBytes);
-    while (reader.next(record)) {
-        if (++rows % kRowsPerLook == 0) {
-            if (progress.cancelled()) {
-                summary.cancelled = true;
-                return summary;
+    auto report = [&] {
+        const std::int64_t at = bytesRead.load(std::memory_order_relaxed);
+        if (at - reportedAt >= reportEvery) {
+            reportedAt = at;
+            progress(TransferStage::CheckingRows, at, fileBytes);
+        }
+        return !progress.cancelled();
+    };
+
+    bool finished = false;
+    if (!options.store) {
+        // Checking only: everything on this thread, the accepted rows counted and let go.
+        finished = checkRows(reader, checker, keys, summary, stop, bytesRead,
+                             [&](std::unique_ptr<RowBatch>& batch) {
+                                 batch->clear();
+                                 return report();
+                             });
+    } else {
+        // The file is read and checked on a thread of its own while this one stores what has
+        // been checked: the connection stays on this thread.
+        BatchQueue queue;
+        std::exception_ptr readFailure;
+        std::thread reading([&] {
+            try {
+                finished =
+                    checkRows(reader, checker, keys, summary, stop, bytesRead,
+                              [&](std::unique_ptr<RowBatch>& batch) { return queue.push(batch); });
+            } catch (...) {
+                readFailure = std::current_exception();
             }
-            if (reader.bytesRead() - reportedAt >= reportEvery) {
-                reportedAt = reader.bytesRead();
-                progress(TransferStage::CheckingRows, reportedAt, fileBytes);
+            queue.finish();
+        });
+        auto halt = [&] {
+            stop = true;
+            queue.stop();
+            reading.join();
+        };
+        try {
+            BatchInserter inserter(db);
+            while (auto batch = queue.pop()) {
+                inserter.insert(*batch);
+                queue.giveBack(std::move(batch));
+                if (!report()) {
+                    break;
+                }
             }
+        } catch (...) {
+            halt();
+            throw;
         }
-        if (record.isBlank()) {
-            ++summary.blankLines;
-            continue;
-        }
-        const QString reason = checkRow(map, record, row);
-        if (!reason.isEmpty()) {
-            if (summary.refused++ < ImportSummary::kListedRefusals) {
-                summary.refusedRows.push_back({record.line(), reason});
-            }
-            continue;
-        }
-        const AlbumKey key = albumKey(row.keyText(FieldArtist), row.keyText(FieldTitle),
-                                      row.keyText(FieldLabel), scratch);
-        // Only the albums that were there before count: two rows of one file may well be
-        // two copies of an album (the LP and the CD), and an export must come back whole.
-        if (keys.contains(key)) {
-            ++summary.duplicates;
-            continue;
-        }
-        ++summary.accepted;
-        if (insert) {
-            store(*insert, row);
+        halt();
+        if (readFailure) {
+            std::rethrow_exception(readFailure);
         }
     }
-    summary.fileHash = reader.contentHash();
+    if (!finished || progress.cancelled()) {
+        summary.cancelled = true;
+        return summary;
+    }
     progress(TransferStage::CheckingRows, fileBytes, fileBytes);
     if (options.expectedFileHash && *options.expectedFileHash != summary.fileHash) {
         throw TransferError(QStringLiteral("The file \"%1\" changed after it was checked; nothing "
                                            "was imported. Import it again to check it anew.")
                                 .arg(csvPath));
     }
-    if (progress.cancelled()) {
-        summary.cancelled = true;
-        return summary;
-    }
     if (tx && summary.accepted > 0 && (summary.refused == 0 || options.storeWhenRefused)) {
-        insert.reset();
         progress(TransferStage::Committing, 0, 0);
         tx->commit();
         summary.stored = true;

@@ -85,6 +85,9 @@ bool CsvReader::fillMore() {
 void CsvReader::start() {
     started_ = true;
     fill();
+    // A device may hand over fewer bytes than a byte-order mark has.
+    while (buf_.size() < 3 && fillMore()) {
+    }
     if (buf_.startsWith("\xEF\xBB\xBF")) {
         pos_ = 3;
     } else if (buf_.startsWith("\xFF\xFE") || buf_.startsWith("\xFE\xFF")) {

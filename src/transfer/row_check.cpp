@@ -40,73 +40,108 @@ QString converted(const ColumnMap& map, int field, const QString& text) {
 
 } // namespace
 
-QString checkRow(const ColumnMap& map, const CsvRecord& record, CheckedRow& row) {
+QString RowChecker::check(const CsvRecord& record, CheckedRow& row) {
     if (!record.problem().isEmpty()) {
         return record.problem();
     }
-    if (record.fieldCount() != map.columnCount) {
+    if (record.fieldCount() != map_.columnCount) {
         return QStringLiteral("it has %1 fields where the first line has %2")
             .arg(record.fieldCount())
-            .arg(map.columnCount);
+            .arg(map_.columnCount);
     }
     row.present.fill(false);
     row.year.reset();
+    const bool ours = map_.layout == CsvLayout::Cratewise;
+    const bool online = map_.layout == CsvLayout::OnlineCollection;
     for (int f = FieldArtist; f < FieldCount; ++f) {
-        const int column = map.columnOf[f];
+        const int column = map_.columnOf[size_t(f)];
         if (column < 0) {
             continue;
         }
         const FieldDef& def = kFields[size_t(f)];
-        QByteArrayView raw = record.field(column);
+        const QByteArrayView raw = record.field(column);
         if (raw.contains('\0')) {
             return QStringLiteral("%1 holds a NUL character").arg(fieldCaption(f));
         }
         // A text that fits in bytes fits in characters: taken as it is, without a QString.
-        const bool plainText = def.type == FieldType::Text &&
-                               map.layout != CsvLayout::OnlineCollection && raw.size() <= def.size;
-        if (plainText) {
+        if (def.type == FieldType::Text && !online && raw.size() <= def.size) {
             if (!raw.isEmpty()) {
-                row.present[f] = true;
-                row.text[f] = raw;
-            } else if (map.layout == CsvLayout::Cratewise && record.wasQuoted(column)) {
-                row.present[f] = true; // "" in our own export: an empty text, not no value
-                row.text[f] = QByteArrayView("");
+                row.present[size_t(f)] = true;
+                row.text[size_t(f)] = raw;
+            } else if (ours && record.wasQuoted(column)) {
+                row.present[size_t(f)] = true; // "" in our own export: an empty text
+                row.text[size_t(f)] = QByteArrayView("");
             }
             continue;
         }
-        const QString text = converted(map, f, QString::fromUtf8(raw.data(), raw.size()));
-        QVariant value;
-        try {
-            value = valueFromText(f, text);
-        } catch (const DbError& e) {
-            QString reason = e.description();
-            if (reason.endsWith(QLatin1Char('.'))) {
-                reason.chop(1);
+        if (f == FieldYearRecorded && !online) {
+            const auto known = years_.constFind(QByteArray::fromRawData(raw.data(), raw.size()));
+            if (known != years_.constEnd()) {
+                row.present[size_t(f)] = true;
+                row.year = *known;
+                continue;
             }
-            if (def.type == FieldType::Text) {
-                return QStringLiteral("%1; this one has %2 (%3)")
-                    .arg(reason)
-                    .arg(text.toUcs4().size())
-                    .arg(quotedSample(text));
+        } else if (f == FieldDatePurchased && !online) {
+            const auto known = dates_.constFind(QByteArray::fromRawData(raw.data(), raw.size()));
+            if (known != dates_.constEnd()) {
+                row.present[size_t(f)] = true;
+                row.text[size_t(f)] = *known;
+                continue;
             }
-            return QStringLiteral("%1, not %2").arg(reason, quotedSample(text));
         }
-        if (value.isNull()) {
-            if (def.type == FieldType::Text && text.isEmpty() &&
-                map.layout == CsvLayout::Cratewise && record.wasQuoted(column)) {
-                row.present[f] = true;
-                row.text[f] = QByteArrayView("");
-            }
-            continue;
-        }
-        row.present[f] = true;
-        if (def.type == FieldType::Integer16) {
-            row.year = value.toLongLong();
-        } else {
-            row.owned[f] = value.toString().toUtf8();
-            row.text[f] = row.owned[f];
+        const QString reason = checkConverted(f, column, record, row);
+        if (!reason.isEmpty()) {
+            return reason;
         }
     }
+    return QString();
+}
+
+QString RowChecker::checkConverted(int f, int column, const CsvRecord& record, CheckedRow& row) {
+    constexpr qsizetype kRemembered = 1 << 16;
+    const FieldDef& def = kFields[size_t(f)];
+    const QByteArrayView raw = record.field(column);
+    const QString text = converted(map_, f, QString::fromUtf8(raw.data(), raw.size()));
+    QVariant value;
+    try {
+        value = valueFromText(f, text);
+    } catch (const DbError& e) {
+        QString reason = e.description();
+        if (reason.endsWith(QLatin1Char('.'))) {
+            reason.chop(1);
+        }
+        if (def.type == FieldType::Text) {
+            return QStringLiteral("%1; this one has %2 (%3)")
+                .arg(reason)
+                .arg(text.toUcs4().size())
+                .arg(quotedSample(text));
+        }
+        return QStringLiteral("%1, not %2").arg(reason, quotedSample(text));
+    }
+    const bool remember = map_.layout != CsvLayout::OnlineCollection;
+    if (value.isNull()) {
+        if (def.type == FieldType::Text && text.isEmpty() && map_.layout == CsvLayout::Cratewise &&
+            record.wasQuoted(column)) {
+            row.present[size_t(f)] = true;
+            row.text[size_t(f)] = QByteArrayView("");
+        }
+        return QString();
+    }
+    row.present[size_t(f)] = true;
+    if (def.type == FieldType::Integer16) {
+        row.year = value.toLongLong();
+        if (remember && years_.size() < kRemembered) {
+            years_.insert(raw.toByteArray(), *row.year);
+        }
+        return QString();
+    }
+    if (def.type == FieldType::Date && remember && dates_.size() < kRemembered) {
+        const auto at = dates_.insert(raw.toByteArray(), value.toString().toUtf8());
+        row.text[size_t(f)] = *at;
+        return QString();
+    }
+    row.owned[size_t(f)] = value.toString().toUtf8();
+    row.text[size_t(f)] = row.owned[size_t(f)];
     return QString();
 }
 

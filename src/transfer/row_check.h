@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -26,10 +27,23 @@ struct CheckedRow {
     QByteArrayView keyText(int field) const { return present[field] ? text[field] : ""; }
 };
 
-// Checks one record read under map, with the same rules the window and the catalogue apply
-// (field_text's valueFromText), and fills row. Returns the reason the row is refused, in the
-// words of the field's own message ("Artist accepts up to 40 characters"); empty when it is
-// accepted.
-QString checkRow(const ColumnMap& map, const CsvRecord& record, CheckedRow& row);
+// Checks records read under one header with the same rules the window and the catalogue apply
+// (field_text's valueFromText). Years and dates recur from row to row, so what valueFromText
+// made of a text is kept and reused for the same text.
+class RowChecker {
+public:
+    explicit RowChecker(ColumnMap map) : map_(std::move(map)) {}
+
+    // Fills row from record. Returns the reason the row is refused, in the words of the
+    // field's own message ("Artist accepts up to 40 characters"); empty when it is accepted.
+    QString check(const CsvRecord& record, CheckedRow& row);
+
+private:
+    QString checkConverted(int field, int column, const CsvRecord& record, CheckedRow& row);
+
+    ColumnMap map_;
+    QHash<QByteArray, std::int64_t> years_;
+    QHash<QByteArray, QByteArray> dates_;
+};
 
 } // namespace cw

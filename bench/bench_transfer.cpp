@@ -1,0 +1,318 @@
+// CSV export and import against their raw SQLite floors, and the peak memory of a fresh
+// process doing either. Import: a file of N generated albums (another seed, so some are
+// already there and most are new) into a copy of the catalogue of N.
+#include "bench_data.h"
+#include "catalogue_generator.h"
+
+#include "store/catalogue_file.h"
+#include "store/general_collation.h"
+#include "transfer/csv_export.h"
+#include "transfer/csv_import.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace cw::bench {
+namespace {
+
+QString dataFile(const QString& name) {
+    return QFileInfo(cachedCatalogue(kSizes[0])).absolutePath() + QLatin1Char('/') + name;
+}
+
+// The albums of the file to import: generated with another seed, kept for the floor.
+QString importSource(std::int64_t count) {
+    const QString source = dataFile(QStringLiteral("import-source-%1.cwf").arg(count));
+    if (!QFileInfo::exists(source)) {
+        QFile::remove(source + QStringLiteral(".partial"));
+        generateCatalogue(source + QStringLiteral(".partial"), count, 2026);
+        QFile::rename(source + QStringLiteral(".partial"), source);
+    }
+    return source;
+}
+
+// The file to import: the export of a catalogue of count albums made with another seed.
+QString importFile(std::int64_t count) {
+    const QString csv = dataFile(QStringLiteral("import-%1.csv").arg(count));
+    if (QFileInfo::exists(csv)) {
+        return csv;
+    }
+    const QString source = importSource(count);
+    {
+        Database db = openCatalogue(source);
+        exportCsvFile(db, csv + QStringLiteral(".partial"));
+    }
+    QFile::rename(csv + QStringLiteral(".partial"), csv);
+    return csv;
+}
+
+// A fresh copy of the catalogue of count for one import, so every run imports the same work.
+QString freshCopy(std::int64_t count) {
+    const QString copy = dataFile(QStringLiteral("import-target-%1.cwf").arg(count));
+    QFile::remove(copy);
+    QFile::remove(copy + QStringLiteral("-journal"));
+    if (!QFile::copy(cachedCatalogue(count), copy)) {
+        std::fprintf(stderr, "cannot copy the catalogue\n");
+        std::exit(1);
+    }
+    return copy;
+}
+
+void Export(benchmark::State& state) {
+    const QString path = cachedCatalogue(state.range(0));
+    const QString target = dataFile(QStringLiteral("export-%1.csv").arg(state.range(0)));
+    for (auto _ : state) {
+        Database db = openCatalogue(path);
+        benchmark::DoNotOptimize(exportCsvFile(db, target).albums);
+    }
+    state.counters["MB"] = double(QFileInfo(target).size()) / 1e6;
+    QFile::remove(target);
+    state.SetLabel("floor=Floor_Export");
+}
+
+// Every column of every row in stored order, joined by commas and written with one fsync:
+// no quoting, no checks.
+void Floor_Export(benchmark::State& state) {
+    const QString path = cachedCatalogue(state.range(0));
+    const QByteArray target =
+        QFile::encodeName(dataFile(QStringLiteral("floor-%1.csv").arg(state.range(0))));
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT Artist, Title, Label, MusicType, MediaType, Value, "
+                           "YearRecorded, DatePurchased, Notes FROM Alblums ORDER BY Alblum_ID",
+                           -1, &s, nullptr);
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string buffer;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < 9; ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                if (text) {
+                    buffer.append(text, size_t(sqlite3_column_bytes(s, c)));
+                }
+                buffer.push_back(c == 8 ? '\n' : ',');
+            }
+            if (buffer.size() > (1 << 20)) {
+                benchmark::DoNotOptimize(::write(fd, buffer.data(), buffer.size()));
+                buffer.clear();
+            }
+        }
+        benchmark::DoNotOptimize(::write(fd, buffer.data(), buffer.size()));
+        ::fsync(fd);
+        ::close(fd);
+        sqlite3_finalize(s);
+        sqlite3_close_v2(db);
+    }
+    ::unlink(target.constData());
+}
+
+void Import(benchmark::State& state) {
+    const QString csv = importFile(state.range(0));
+    ImportSummary summary;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString target = freshCopy(state.range(0));
+        state.ResumeTiming();
+        Database db = openCatalogue(target);
+        ImportOptions options;
+        options.store = true;
+        summary = importCsvFile(db, csv, options);
+    }
+    state.counters["added"] = double(summary.accepted);
+    state.counters["duplicates"] = double(summary.duplicates);
+    state.counters["refused"] = double(summary.refused);
+    state.SetLabel("floor=Floor_Import");
+}
+
+// The SQLite part of the same import: one pass over the catalogue's Artist, Title and Label,
+// and every row of the file inserted (duplicates too) with one prepared statement in one
+// transaction, the values already in memory (read beforehand, not timed).
+void Floor_Import(benchmark::State& state) {
+    const std::int64_t count = state.range(0);
+    std::vector<std::array<std::string, 9>> rows;
+    {
+        Database source = openCatalogue(importSource(count));
+        Statement s =
+            source.prepare("SELECT Artist, Title, Label, MediaType, MusicType, Value, "
+                           "YearRecorded, DatePurchased, Notes FROM Alblums ORDER BY Alblum_ID");
+        while (s.step()) {
+            std::array<std::string, 9> r;
+            for (int c = 0; c < 9; ++c) {
+                const QByteArrayView v = s.columnUtf8(c);
+                r[size_t(c)].assign(v.data() ? v.data() : "", size_t(v.size()));
+            }
+            rows.push_back(std::move(r));
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString target = freshCopy(count);
+        state.ResumeTiming();
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(target.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous = FULL; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_stmt* scan = nullptr;
+        sqlite3_prepare_v2(db, "SELECT Artist, Title, Label FROM Alblums", -1, &scan, nullptr);
+        std::size_t bytes = 0;
+        while (sqlite3_step(scan) == SQLITE_ROW) {
+            for (int c = 0; c < 3; ++c) {
+                benchmark::DoNotOptimize(sqlite3_column_text(scan, c));
+                bytes += size_t(sqlite3_column_bytes(scan, c));
+            }
+        }
+        benchmark::DoNotOptimize(bytes);
+        sqlite3_finalize(scan);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO Alblums (Artist, Title, Label, MediaType, MusicType, "
+                           "Value, YearRecorded, DatePurchased, Notes) VALUES (?1, ?2, ?3, ?4, "
+                           "?5, ?6, ?7, ?8, ?9)",
+                           -1, &insert, nullptr);
+        for (const auto& r : rows) {
+            for (int c = 0; c < 9; ++c) {
+                if (r[size_t(c)].empty()) {
+                    continue;
+                }
+                if (c == 6) {
+                    sqlite3_bind_int64(insert, 7, std::atoll(r[6].c_str()));
+                } else {
+                    sqlite3_bind_text(insert, c + 1, r[size_t(c)].data(), int(r[size_t(c)].size()),
+                                      SQLITE_STATIC);
+                }
+            }
+            if (sqlite3_step(insert) != SQLITE_DONE) {
+                state.SkipWithError(sqlite3_errmsg(db));
+                break;
+            }
+            sqlite3_reset(insert);
+            sqlite3_clear_bindings(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+    }
+}
+
+// The child's part of a memory probe: prints "<baseline bytes> <peak bytes>".
+int runProbe(const char* what, std::int64_t count) {
+    const QString csv = std::strcmp(what, "import") == 0 ? importFile(count) : QString();
+    const QString target =
+        std::strcmp(what, "import") == 0 ? freshCopy(count) : cachedCatalogue(count);
+    const std::int64_t baseline = peakResidentBytes();
+    {
+        Database db = openCatalogue(target);
+        if (csv.isEmpty()) {
+            exportCsvFile(db, dataFile(QStringLiteral("probe-%1.csv").arg(count)));
+        } else {
+            ImportOptions options;
+            options.store = true;
+            importCsvFile(db, csv, options);
+        }
+    }
+    std::printf("%lld %lld\n", static_cast<long long>(baseline),
+                static_cast<long long>(peakResidentBytes()));
+    QFile::remove(dataFile(QStringLiteral("probe-%1.csv").arg(count)));
+    return 0;
+}
+
+void PeakMemory(benchmark::State& state, const char* what) {
+    const std::string count = std::to_string(state.range(0));
+    if (std::strcmp(what, "import") == 0) {
+        importFile(state.range(0));
+    }
+    cachedCatalogue(state.range(0));
+    long long baseline = 0;
+    long long peak = 0;
+    for (auto _ : state) {
+        int out[2];
+        if (pipe(out) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            execl("/proc/self/exe", "bench_transfer", "--cw-peak-memory", what, count.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        char buffer[128] = {};
+        ssize_t got = 0;
+        for (ssize_t n; got < ssize_t(sizeof buffer) - 1 &&
+                        (n = read(out[0], buffer + got, sizeof buffer - 1 - size_t(got))) > 0;) {
+            got += n;
+        }
+        close(out[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+            std::sscanf(buffer, "%lld %lld", &baseline, &peak) != 2) {
+            state.SkipWithError("the memory probe failed");
+            return;
+        }
+    }
+    state.counters["baseline_MiB"] = double(baseline) / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = double(peak) / (1024.0 * 1024.0);
+}
+
+void PeakMemoryExport(benchmark::State& state) {
+    PeakMemory(state, "export");
+}
+
+void PeakMemoryImport(benchmark::State& state) {
+    PeakMemory(state, "import");
+}
+
+// Imports take seconds each at 1M: three repetitions.
+void importSizes(benchmark::internal::Benchmark* b) {
+    for (const std::int64_t n : kSizes) {
+        b->Arg(n);
+    }
+    b->Repetitions(3)->Iterations(1)->ReportAggregatesOnly(true);
+}
+
+void probeSizes(benchmark::internal::Benchmark* b) {
+    for (const std::int64_t n : kSizes) {
+        b->Arg(n);
+    }
+    b->Iterations(1);
+}
+
+} // namespace
+
+BENCHMARK(Export)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Floor_Export)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Import)->Apply(importSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Floor_Import)->Apply(importSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PeakMemoryExport)->Apply(probeSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(PeakMemoryImport)->Apply(probeSizes)->Unit(benchmark::kMillisecond);
+
+} // namespace cw::bench
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--cw-peak-memory") == 0) {
+        return cw::bench::runProbe(argv[2], std::atoll(argv[3]));
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
