@@ -207,6 +207,41 @@ TEST(CsvReaderTest, Utf16AndEndlessRecordsAreRefusedWhole) {
     }
 }
 
+// Hands its bytes over one at a time, as a pipe or a slow disk may.
+class TrickleDevice : public QIODevice {
+public:
+    explicit TrickleDevice(QByteArray bytes) : bytes_(std::move(bytes)) {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (maxSize <= 0 || at_ >= bytes_.size()) {
+            return 0;
+        }
+        *data = bytes_[at_++];
+        return 1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qsizetype at_ = 0;
+};
+
+TEST(CsvReaderTest, AByteOrderMarkHandedOverInPiecesIsStillSkipped) {
+    TrickleDevice device("\xEF\xBB\xBF" "Artist;Title\r\nA;\"B\r\nC\"\r\n");
+    CsvReader reader(device, QStringLiteral("t.csv"));
+    CsvRecord record;
+    ASSERT_TRUE(reader.next(record));
+    EXPECT_EQ(reader.separator(), ';');
+    EXPECT_EQ(record.field(0), "Artist");
+    ASSERT_TRUE(reader.next(record));
+    EXPECT_EQ(record.field(1), "B\r\nC");
+    EXPECT_FALSE(reader.next(record));
+}
+
 TEST(CsvReaderTest, EmptyFileHasNoRecord) {
     EXPECT_TRUE(readAll("").records.empty());
     EXPECT_TRUE(readAll("\xEF\xBB\xBF").records.empty());

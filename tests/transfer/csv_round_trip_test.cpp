@@ -38,7 +38,8 @@ INSERT INTO Alblums (Artist, Title, Label, MediaType, MusicType, Value, YearReco
 )sql";
 
 TEST_F(CsvRoundTripTest, EveryAlbumComesBackFieldForFieldAndByteForByte) {
-    sqliteCli(catalogue_, kNastyAlbums);
+    // Another tool left the catalogue in WAL mode.
+    sqliteCli(catalogue_, "PRAGMA journal_mode = WAL;" + kNastyAlbums);
     const QStringList before = albums(catalogue_);
     ASSERT_EQ(before.size(), 10);
 
