@@ -23,6 +23,7 @@ class LimitedTextEdit;
 class ReportControl;
 class CommonDialog;
 class RecordBinding;
+struct ImportSummary;
 
 inline const QString kMainCaption = QStringLiteral("Cratewise 1.0");
 
@@ -75,11 +76,23 @@ public:
     // The Find dialog while it is loaded, else null.
     frmFind* findDialog() const { return find_; }
 
+    // File > Import and Export ask for their file here; by default the system's file dialog.
+    // An empty name means the user cancelled.
+    void setTransferFileChooser(std::function<QString(bool forExport)> chooser) {
+        chooseTransferFile_ = std::move(chooser);
+    }
+    // The import's summary is confirmed here; by default the summary dialog.
+    void setImportConfirmation(std::function<bool(const ImportSummary&)> confirm) {
+        confirmImport_ = std::move(confirm);
+    }
+
     // Help > About shows the About box, which belongs to the application shell.
     void setAboutCommand(std::function<void()> command) { aboutCommand_ = std::move(command); }
 
 public slots:
     void mnuPrint_Click();
+    void mnuImport_Click();
+    void mnuExport_Click();
     void mnuExit_Click();
     void mnuCopy_Click();
     void mnuCut_Click();
@@ -134,6 +147,8 @@ private:
     bool storeBeforeEnd();
     // One of the four moves: the flag test decides between the move and the message.
     void runMove(bool refuse, const QString& message, void (RecordBinding::*move)());
+    QString chooseTransferFile(bool forExport);
+    bool confirmImport(const ImportSummary& summary);
     // Runs a handler so that no exception reaches Qt's event loop.
     void guarded(const std::function<void()>& handler);
 
@@ -154,6 +169,8 @@ private:
     ReportControl* rptReport2_ = nullptr;
     CommonDialog* CommonDialog1_ = nullptr;
     std::function<void()> aboutCommand_;
+    std::function<QString(bool)> chooseTransferFile_;
+    std::function<bool(const ImportSummary&)> confirmImport_;
     QPointer<frmFind> find_;
     bool ending_ = false;
 };

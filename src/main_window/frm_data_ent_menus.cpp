@@ -29,6 +29,8 @@ void frmDataEnt::buildMenus() {
          {
              {"mnuPrint", "&Print Current Record", QKeySequence(Qt::CTRL | Qt::Key_P),
               &frmDataEnt::mnuPrint_Click},
+             {"mnuImport", "&Import Albums…", {}, &frmDataEnt::mnuImport_Click},
+             {"mnuExport", "Expor&t Albums…", {}, &frmDataEnt::mnuExport_Click},
              {"mnuSep1", "-", {}, nullptr},
              {"mnuExit", "&Exit", {}, &frmDataEnt::mnuExit_Click},
          }},
@@ -83,7 +85,7 @@ void frmDataEnt::buildMenus() {
             if (QLatin1String(item.caption) == QLatin1String("-")) {
                 action = menu->addSeparator();
             } else {
-                action = menu->addAction(QString::fromLatin1(item.caption));
+                action = menu->addAction(QString::fromUtf8(item.caption));
                 action->setShortcut(item.shortcut);
                 action->setShortcutContext(Qt::WindowShortcut);
                 connect(action, &QAction::triggered, this, item.handler);

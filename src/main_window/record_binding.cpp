@@ -269,6 +269,20 @@ void RecordBinding::close() {
     show();
 }
 
+void RecordBinding::requery() {
+    if (!rs_) {
+        return;
+    }
+    const std::int64_t key = rs_->currentKey();
+    auto rs = std::make_unique<RecordSet>(*db_);
+    if (key >= 0) {
+        rs->moveToKey(key);
+    }
+    rs_ = std::move(rs);
+    show();
+    emit Reposition();
+}
+
 void RecordBinding::show() {
     const bool editable = rs_ && !readOnlyCatalogue_ && (rs_->hasCurrent() || rs_->isNewPending());
     for (int f = 0; f < kFieldCount; ++f) {

@@ -79,6 +79,10 @@ public:
     bool moveToKey(std::int64_t key);
     // Writes a pending edit back; the binding's closing step.
     void close();
+    // Reads the keyset again, so albums another connection stored (an import) are in the
+    // record set; the current record stays current (the first one when there was none).
+    // Call with no edit pending: a pending edit is dropped.
+    void requery();
 
     // A control differs from what the binding showed, or a new record is pending.
     bool hasPendingEdit() const;

@@ -174,6 +174,8 @@ TEST_F(MainWindowLayoutTest, MenuTreeHasItsCaptionsAndShortcuts) {
     const QList<QPair<QString, QList<Item>>> tree{
         {"&File",
          {{"mnuPrint", "&Print Current Record", QKeySequence("Ctrl+P")},
+          {"mnuImport", "&Import Albums…", {}},
+          {"mnuExport", "Expor&t Albums…", {}},
           {"mnuSep1", "", {}},
           {"mnuExit", "&Exit", {}}}},
         {"&Edit",

@@ -1,0 +1,127 @@
+#include "main_window/frm_data_ent.h"
+
+#include "main_window/import_summary_dialog.h"
+#include "main_window/record_binding.h"
+#include "main_window/transfer_progress_run.h"
+#include "services/window_services.h"
+#include "store/catalogue_file.h"
+#include "transfer/csv_export.h"
+#include "transfer/csv_import.h"
+
+#include <QFileDialog>
+
+namespace cw {
+namespace {
+
+const QString kCsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
+
+QString albums(std::int64_t n) {
+    return n == 1 ? QStringLiteral("1 album") : QStringLiteral("%1 albums").arg(n);
+}
+
+} // namespace
+
+QString frmDataEnt::chooseTransferFile(bool forExport) {
+    if (chooseTransferFile_) {
+        return chooseTransferFile_(forExport);
+    }
+    return forExport
+               ? QFileDialog::getSaveFileName(this, QStringLiteral("Export Albums"),
+                                              QStringLiteral("Cratewise Albums.csv"), kCsvFilter)
+               : QFileDialog::getOpenFileName(this, QStringLiteral("Import Albums"), QString(),
+                                              kCsvFilter);
+}
+
+bool frmDataEnt::confirmImport(const ImportSummary& summary) {
+    if (confirmImport_) {
+        return confirmImport_(summary);
+    }
+    ImportSummaryDialog dialog(summary, this);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// File > Import Albums: the file is read and checked on its own connection first, the summary
+// shown, and only then, on the user's word, the accepted albums stored in one transaction.
+// The window's record set then takes the new albums in, its current record kept.
+void frmDataEnt::mnuImport_Click() {
+    guarded([this] {
+        if (!Data1_->isOpen()) {
+            services_.messageBox(
+                QStringLiteral("No catalogue is open, so no album can be imported."),
+                MsgExclamation, kMainCaption);
+            return;
+        }
+        if (Data1_->isReadOnlyCatalogue()) {
+            services_.messageBox(QStringLiteral("The catalogue \"%1\" is open for reading only, "
+                                                "so no album can be imported.")
+                                     .arg(cataloguePath_),
+                                 MsgExclamation, kMainCaption);
+            return;
+        }
+        const QString file = chooseTransferFile(false);
+        if (file.isEmpty()) {
+            return;
+        }
+        Data1_->close(); // a pending edit is stored first, as before a move
+        const QString catalogue = cataloguePath_;
+        ImportSummary checked;
+        runWithProgress(this, QStringLiteral("Checking \"%1\"...").arg(file),
+                        [&](const TransferProgress& progress) {
+                            Database db = openCatalogue(catalogue);
+                            checked = importCsvFile(db, file, ImportOptions{}, progress);
+                        });
+        if (checked.cancelled || !confirmImport(checked) || checked.accepted == 0) {
+            return;
+        }
+        ImportOptions options;
+        options.store = true;
+        options.storeWhenRefused = true; // the user saw the refusals and chose to go on
+        options.expectedFileHash = checked.fileHash;
+        ImportSummary stored;
+        runWithProgress(this, QStringLiteral("Importing \"%1\"...").arg(file),
+                        [&](const TransferProgress& progress) {
+                            Database db = openCatalogue(catalogue);
+                            stored = importCsvFile(db, file, options, progress);
+                        });
+        if (!stored.stored) {
+            return; // cancelled: nothing was stored
+        }
+        Data1_->requery();
+        services_.messageBox(
+            QStringLiteral("Imported %1 from \"%2\".").arg(albums(stored.accepted), file),
+            MsgOkOnly, kMainCaption);
+    });
+}
+
+// File > Export Albums: every album, read on a connection of its own, to a file that takes
+// the target's place only when complete.
+void frmDataEnt::mnuExport_Click() {
+    guarded([this] {
+        if (!Data1_->isOpen()) {
+            services_.messageBox(QStringLiteral("No catalogue is open, so there is nothing to "
+                                                "export."),
+                                 MsgExclamation, kMainCaption);
+            return;
+        }
+        const QString file = chooseTransferFile(true);
+        if (file.isEmpty()) {
+            return;
+        }
+        Data1_->close(); // the export holds the pending edit too
+        const QString catalogue = cataloguePath_;
+        ExportSummary written;
+        runWithProgress(this, QStringLiteral("Exporting to \"%1\"...").arg(file),
+                        [&](const TransferProgress& progress) {
+                            Database db = openCatalogue(catalogue);
+                            written = exportCsvFile(db, file, progress);
+                        });
+        if (written.cancelled) {
+            return;
+        }
+        services_.messageBox(
+            QStringLiteral("Exported %1 to \"%2\".").arg(albums(written.albums), file), MsgOkOnly,
+            kMainCaption);
+    });
+}
+
+} // namespace cw
