@@ -15,48 +15,48 @@ struct Alias {
     Field field;
 };
 constexpr Alias kAliases[] = {
-    {"artist", FieldArtist},
-    {"artists", FieldArtist},
-    {"artistname", FieldArtist},
-    {"band", FieldArtist},
-    {"performer", FieldArtist},
-    {"title", FieldTitle},
-    {"album", FieldTitle},
-    {"albumtitle", FieldTitle},
-    {"albumname", FieldTitle},
-    {"label", FieldLabel},
-    {"recordlabel", FieldLabel},
-    {"mediatype", FieldMediaType},
-    {"media", FieldMediaType},
-    {"format", FieldMediaType},
-    {"musictype", FieldMusicType},
-    {"genre", FieldMusicType},
-    {"style", FieldMusicType},
-    {"value", FieldValue},
-    {"price", FieldValue},
-    {"yearrecorded", FieldYearRecorded},
-    {"year", FieldYearRecorded},
-    {"recorded", FieldYearRecorded},
-    {"released", FieldYearRecorded},
-    {"yearreleased", FieldYearRecorded},
-    {"releaseyear", FieldYearRecorded},
-    {"datepurchased", FieldDatePurchased},
-    {"purchased", FieldDatePurchased},
-    {"purchasedate", FieldDatePurchased},
-    {"dateacquired", FieldDatePurchased},
-    {"dateadded", FieldDatePurchased},
-    {"notes", FieldNotes},
-    {"note", FieldNotes},
-    {"comments", FieldNotes},
-    {"comment", FieldNotes},
+    {"artist", Field::Artist},
+    {"artists", Field::Artist},
+    {"artistname", Field::Artist},
+    {"band", Field::Artist},
+    {"performer", Field::Artist},
+    {"title", Field::Title},
+    {"album", Field::Title},
+    {"albumtitle", Field::Title},
+    {"albumname", Field::Title},
+    {"label", Field::Label},
+    {"recordlabel", Field::Label},
+    {"mediatype", Field::MediaType},
+    {"media", Field::MediaType},
+    {"format", Field::MediaType},
+    {"musictype", Field::MusicType},
+    {"genre", Field::MusicType},
+    {"style", Field::MusicType},
+    {"value", Field::Value},
+    {"price", Field::Value},
+    {"yearrecorded", Field::YearRecorded},
+    {"year", Field::YearRecorded},
+    {"recorded", Field::YearRecorded},
+    {"released", Field::YearRecorded},
+    {"yearreleased", Field::YearRecorded},
+    {"releaseyear", Field::YearRecorded},
+    {"datepurchased", Field::DatePurchased},
+    {"purchased", Field::DatePurchased},
+    {"purchasedate", Field::DatePurchased},
+    {"dateacquired", Field::DatePurchased},
+    {"dateadded", Field::DatePurchased},
+    {"notes", Field::Notes},
+    {"note", Field::Notes},
+    {"comments", Field::Notes},
+    {"comment", Field::Notes},
 };
 
 // The online database's collection export: the columns it has that we take.
 constexpr Alias kOnlineColumns[] = {
-    {"artist", FieldArtist},         {"title", FieldTitle},
-    {"label", FieldLabel},           {"format", FieldMediaType},
-    {"released", FieldYearRecorded}, {"dateadded", FieldDatePurchased},
-    {"collectionnotes", FieldNotes},
+    {"artist", Field::Artist},         {"title", Field::Title},
+    {"label", Field::Label},           {"format", Field::MediaType},
+    {"released", Field::YearRecorded}, {"dateadded", Field::DatePurchased},
+    {"collectionnotes", Field::Notes},
 };
 
 QHash<QString, Field> table(const Alias* begin, const Alias* end) {
@@ -106,13 +106,13 @@ ColumnMap mapColumns(const CsvRecord& header, const QString& fileName) {
 
     QStringList ours;
     for (const Field f : kExportFields) {
-        ours << normalisedColumnName(fieldCaption(f));
+        ours << normalisedColumnName(fieldCaption(Field(f)));
     }
     QHash<QString, Field> known;
     if (normalised == ours) {
         map.layout = CsvLayout::Cratewise;
         for (int c = 0; c < int(std::size(kExportFields)); ++c) {
-            map.columnOf[kExportFields[c]] = c;
+            map.columnOf[size_t(fieldIndex(kExportFields[c]))] = c;
         }
         return map;
     }
@@ -132,7 +132,7 @@ ColumnMap mapColumns(const CsvRecord& header, const QString& fileName) {
                                                : names[c]);
             continue;
         }
-        const int previous = map.columnOf[*found];
+        const int previous = map.columnOf[size_t(fieldIndex(*found))];
         if (previous >= 0) {
             throw TransferError(QStringLiteral("The first line of \"%1\" names %2 twice (\"%3\" in "
                                                "column %4 and \"%5\" in column %6); keep one of "
@@ -142,7 +142,7 @@ ColumnMap mapColumns(const CsvRecord& header, const QString& fileName) {
                                     .arg(names[c])
                                     .arg(c + 1));
         }
-        map.columnOf[*found] = c;
+        map.columnOf[size_t(fieldIndex(*found))] = c;
     }
     if (map.ignored.size() == map.columnCount) {
         throw TransferError(QStringLiteral("The first line of \"%1\" names none of the fields "

@@ -21,14 +21,14 @@ enum class CsvLayout {
 struct ColumnMap {
     CsvLayout layout = CsvLayout::Other;
     int columnCount = 0;
-    std::array<int, FieldCount> columnOf{}; // by Field; -1 when no column feeds it
-    QStringList ignored;                    // header names of the columns not imported
+    std::array<int, kFieldCount> columnOf{}; // by Field; -1 when no column feeds it
+    QStringList ignored;                     // header names of the columns not imported
 };
 
 // The header of our own export, in its order.
-inline constexpr Field kExportFields[] = {FieldArtist,       FieldTitle,         FieldLabel,
-                                          FieldMusicType,    FieldMediaType,     FieldValue,
-                                          FieldYearRecorded, FieldDatePurchased, FieldNotes};
+inline constexpr Field kExportFields[] = {Field::Artist,       Field::Title,         Field::Label,
+                                          Field::MusicType,    Field::MediaType,     Field::Value,
+                                          Field::YearRecorded, Field::DatePurchased, Field::Notes};
 
 // Maps a header record to the fields. Throws TransferError naming fileName when the header
 // cannot be read, names no field, or names one field twice.

@@ -36,7 +36,7 @@ bool isCatalogueFile(const Database& db, const QFileInfo& target) {
 QByteArray selectSql() {
     QByteArray columns;
     for (const Field f : kExportFields) {
-        columns += (columns.isEmpty() ? "" : ", ") + QByteArray(kFields[size_t(f)].name);
+        columns += (columns.isEmpty() ? "" : ", ") + QByteArray(fieldDef(f).name);
     }
     return "SELECT " + columns + " FROM Alblums ORDER BY Alblum_ID";
 }

@@ -84,8 +84,8 @@ bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
         }
         // Only the albums that were there before count: two rows of one file may well be
         // two copies of an album (the LP and the CD), and an export must come back whole.
-        if (keys.contains(albumKey(row.keyText(FieldArtist), row.keyText(FieldTitle),
-                                   row.keyText(FieldLabel), scratch))) {
+        if (keys.contains(albumKey(row.keyText(Field::Artist), row.keyText(Field::Title),
+                                   row.keyText(Field::Label), scratch))) {
             ++summary.duplicates;
             continue;
         }

@@ -1,25 +1,17 @@
 #include "replacing_file.h"
 
+#include "store/db_error.h"
 #include "transfer_error.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace cw {
-namespace {
-
-QString reason(int err) {
-    return QString::fromLocal8Bit(std::strerror(err)).toLower();
-}
-
-} // namespace
-
 void ReplacingFile::fail(const QString& target, const QString& why) {
     throw TransferError(
         QStringLiteral("Cannot write \"%1\": %2. Nothing was exported.").arg(target, why));
@@ -41,7 +33,7 @@ ReplacingFile::ReplacingFile(QString target) : target_(std::move(target)) {
     fd_ =
         ::open(QFile::encodeName(temp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd_ < 0) {
-        fail(target_, reason(errno));
+        fail(target_, systemErrorText(errno));
     }
     if (mode != 0666) {
         ::fchmod(fd_, mode);
@@ -71,7 +63,7 @@ void ReplacingFile::write(QByteArrayView bytes) {
         if (n <= 0) {
             const int err = n < 0 ? errno : ENOSPC;
             discard();
-            fail(target_, reason(err));
+            fail(target_, systemErrorText(err));
         }
         p += n;
         left -= n;
@@ -82,13 +74,13 @@ void ReplacingFile::commit() {
     if (::fsync(fd_) != 0 || ::close(fd_) != 0) {
         const int err = errno;
         discard();
-        fail(target_, reason(err));
+        fail(target_, systemErrorText(err));
     }
     fd_ = -1;
     if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(path_).constData()) != 0) {
         const int err = errno;
         ::unlink(QFile::encodeName(temp_).constData());
-        fail(target_, reason(err));
+        fail(target_, systemErrorText(err));
     }
     // The rename itself on disk too.
     const int dir = ::open(QFile::encodeName(QFileInfo(path_).absolutePath()).constData(),

@@ -11,12 +11,12 @@ namespace {
 
 // Rows a statement: 64 rows of nine values stay far below SQLite's limit on parameters.
 constexpr std::size_t kRowsPerStatement = 64;
-constexpr int kValuesPerRow = FieldCount - 1;
+constexpr int kValuesPerRow = kFieldCount - 1;
 
 QByteArray insertManySql(std::size_t rows) {
     QByteArray sql = "INSERT INTO Alblums (";
-    for (int f = FieldArtist; f < FieldCount; ++f) {
-        sql += (f == FieldArtist ? "" : ", ") + QByteArray(kFields[size_t(f)].name);
+    for (int f = fieldIndex(Field::Artist); f < kFieldCount; ++f) {
+        sql += (f == fieldIndex(Field::Artist) ? "" : ", ") + QByteArray(kFields[size_t(f)].name);
     }
     sql += ") VALUES ";
     for (std::size_t r = 0; r < rows; ++r) {
@@ -33,12 +33,12 @@ QByteArray insertManySql(std::size_t rows) {
 
 void RowBatch::add(const CheckedRow& row) {
     Row r;
-    for (int f = FieldArtist; f < FieldCount; ++f) {
+    for (int f = fieldIndex(Field::Artist); f < kFieldCount; ++f) {
         if (!row.present[size_t(f)]) {
             continue;
         }
         r.present |= 1u << f;
-        if (f == FieldYearRecorded) {
+        if (f == fieldIndex(Field::YearRecorded)) {
             r.year = *row.year;
             continue;
         }
@@ -81,12 +81,12 @@ void BatchInserter::insert(const RowBatch& batch) {
         Statement& s = d->statement(rows);
         for (std::size_t r = 0; r < rows; ++r) {
             const int base = int(r) * kValuesPerRow;
-            for (int f = FieldArtist; f < FieldCount; ++f) {
+            for (int f = fieldIndex(Field::Artist); f < kFieldCount; ++f) {
                 if (!batch.present(first + r, f)) {
                     continue;
                 }
                 const int index = base + f; // fields from 1, so parameters from 1
-                if (f == FieldYearRecorded) {
+                if (f == fieldIndex(Field::YearRecorded)) {
                     s.bind(index, batch.year(first + r));
                 } else {
                     s.bindText(index, batch.text(first + r, f));

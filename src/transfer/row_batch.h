@@ -36,8 +36,8 @@ private:
     struct Row {
         std::uint32_t present = 0; // bit f for field f
         std::int64_t year = 0;
-        std::array<std::uint32_t, FieldCount> begin{};
-        std::array<std::uint32_t, FieldCount> length{};
+        std::array<std::uint32_t, kFieldCount> begin{};
+        std::array<std::uint32_t, kFieldCount> length{};
     };
     std::string bytes_;
     std::vector<Row> rows_;

@@ -22,16 +22,16 @@ QString converted(const ColumnMap& map, int field, const QString& text) {
     if (map.layout != CsvLayout::OnlineCollection) {
         return text;
     }
-    switch (field) {
-    case FieldArtist:
+    switch (Field(field)) {
+    case Field::Artist:
         return onlineArtist(text);
-    case FieldLabel:
+    case Field::Label:
         return onlineLabel(text);
-    case FieldMediaType:
+    case Field::MediaType:
         return onlineMediaType(text);
-    case FieldYearRecorded:
+    case Field::YearRecorded:
         return onlineYear(text);
-    case FieldDatePurchased:
+    case Field::DatePurchased:
         return onlineDate(text);
     default:
         return text;
@@ -53,7 +53,7 @@ QString RowChecker::check(const CsvRecord& record, CheckedRow& row) {
     row.year.reset();
     const bool ours = map_.layout == CsvLayout::Cratewise;
     const bool online = map_.layout == CsvLayout::OnlineCollection;
-    for (int f = FieldArtist; f < FieldCount; ++f) {
+    for (int f = fieldIndex(Field::Artist); f < kFieldCount; ++f) {
         const int column = map_.columnOf[size_t(f)];
         if (column < 0) {
             continue;
@@ -61,7 +61,7 @@ QString RowChecker::check(const CsvRecord& record, CheckedRow& row) {
         const FieldDef& def = kFields[size_t(f)];
         const QByteArrayView raw = record.field(column);
         if (raw.contains('\0')) {
-            return QStringLiteral("%1 holds a NUL character").arg(fieldCaption(f));
+            return QStringLiteral("%1 holds a NUL character").arg(fieldCaption(Field(f)));
         }
         // A text that fits in bytes fits in characters: taken as it is, without a QString.
         if (def.type == FieldType::Text && !online && raw.size() <= def.size) {
@@ -74,14 +74,14 @@ QString RowChecker::check(const CsvRecord& record, CheckedRow& row) {
             }
             continue;
         }
-        if (f == FieldYearRecorded && !online) {
+        if (f == fieldIndex(Field::YearRecorded) && !online) {
             const auto known = years_.constFind(QByteArray::fromRawData(raw.data(), raw.size()));
             if (known != years_.constEnd()) {
                 row.present[size_t(f)] = true;
                 row.year = *known;
                 continue;
             }
-        } else if (f == FieldDatePurchased && !online) {
+        } else if (f == fieldIndex(Field::DatePurchased) && !online) {
             const auto known = dates_.constFind(QByteArray::fromRawData(raw.data(), raw.size()));
             if (known != dates_.constEnd()) {
                 row.present[size_t(f)] = true;
@@ -104,7 +104,7 @@ QString RowChecker::checkConverted(int f, int column, const CsvRecord& record, C
     const QString text = converted(map_, f, QString::fromUtf8(raw.data(), raw.size()));
     QVariant value;
     try {
-        value = valueFromText(f, text);
+        value = valueFromText(Field(f), text);
     } catch (const DbError& e) {
         QString reason = e.description();
         if (reason.endsWith(QLatin1Char('.'))) {

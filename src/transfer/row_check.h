@@ -18,13 +18,16 @@ class CsvRecord;
 // One row of a file, checked against the catalogue's rules and ready to store: each field is
 // no value, UTF-8 text, or (Year Recorded) a whole number.
 struct CheckedRow {
-    std::array<bool, FieldCount> present{};
-    std::array<QByteArrayView, FieldCount> text{}; // into the record or into owned
+    std::array<bool, kFieldCount> present{};
+    std::array<QByteArrayView, kFieldCount> text{}; // into the record or into owned
     std::optional<std::int64_t> year;
-    std::array<QByteArray, FieldCount> owned; // values that had to be converted
+    std::array<QByteArray, kFieldCount> owned; // values that had to be converted
 
     // Artist, Title or Label as the duplicate check takes it: no value as the empty text.
-    QByteArrayView keyText(int field) const { return present[field] ? text[field] : ""; }
+    QByteArrayView keyText(Field field) const {
+        const auto f = size_t(fieldIndex(field));
+        return present[f] ? text[f] : "";
+    }
 };
 
 // Checks records read under one header with the same rules the window and the catalogue apply

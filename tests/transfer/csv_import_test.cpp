@@ -1,8 +1,10 @@
 // Import: the header mappings, the checks with their line numbers, duplicates, all or nothing,
 // cancel.
 #include "store/catalogue_file.h"
+#include "store/type_lists.h"
 #include "support/test_support.h"
 #include "transfer/csv_import.h"
+#include "transfer/online_collection.h"
 #include "transfer/transfer_error.h"
 #include "transfer_fixture.h"
 
@@ -71,6 +73,16 @@ TEST_F(CsvImportTest, OnlineCollectionExportIsMapped) {
                   "'X'|'Y'|'L'|'Compact Disc'|NULL|NULL|NULL|NULL|NULL",
                   "'X'|'Z'|'L'|NULL|NULL|NULL|NULL|NULL|NULL",
               }));
+}
+
+TEST(OnlineCollectionTest, EveryFormatBecomesAMediaTypeOfThePickList) {
+    for (const char* format :
+         {"Vinyl", "LP", "12\"", "7\"", "10\"", "CD", "CDr", "SACD", "Cass", "MiniDisc", "DAT",
+          "8-Track Cartridge", "Reel-To-Reel", "File", "Box Set", "lp, album", "3 x CD"}) {
+        EXPECT_TRUE(mediaTypes().contains(onlineMediaType(QString::fromUtf8(format)))) << format;
+    }
+    EXPECT_EQ(onlineMediaType(QStringLiteral("3 x CD, Album")), "Compact Disc");
+    EXPECT_EQ(onlineMediaType(QStringLiteral(" ")), QString());
 }
 
 TEST_F(CsvImportTest, AnyHeaderNamingFieldsIsMappedWithCaseAndSpacingIgnored) {

@@ -231,7 +231,8 @@ private:
 };
 
 TEST(CsvReaderTest, AByteOrderMarkHandedOverInPiecesIsStillSkipped) {
-    TrickleDevice device("\xEF\xBB\xBF" "Artist;Title\r\nA;\"B\r\nC\"\r\n");
+    TrickleDevice device("\xEF\xBB\xBF"
+                         "Artist;Title\r\nA;\"B\r\nC\"\r\n");
     CsvReader reader(device, QStringLiteral("t.csv"));
     CsvRecord record;
     ASSERT_TRUE(reader.next(record));
