@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -96,6 +97,41 @@ TEST_F(TransferCommandsTest, CancelInTheSummaryStoresNothingAndAPendingEditIsSto
     EXPECT_TRUE(services.boxes().isEmpty());
     EXPECT_EQ(stored("SELECT count(*) FROM Alblums"), "3");
     EXPECT_EQ(stored("SELECT Title FROM Alblums WHERE Artist = 'Can'"), "Future Days");
+}
+
+// Cancel in the progress dialog while the accepted albums are being stored: nothing is.
+TEST_F(TransferCommandsTest, CancelWhileStoringLeavesTheCatalogueAsItWas) {
+    QByteArray csv = "Artist,Title,Notes\n";
+    for (int i = 0; i < 200000; ++i) {
+        csv += "Artist " + QByteArray::number(i) + ",Title,Some notes about this copy\n";
+    }
+    chosen = dir.file("albums.csv");
+    test::writeAll(chosen, csv);
+    bool imported = false;
+    bool cancelled = false;
+    auto* poll = new QTimer(window.get());
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* summary = qobject_cast<ImportSummaryDialog*>(modal)) {
+            imported = true;
+            QTest::mouseClick(summary->importButton(), Qt::LeftButton);
+        } else if (auto* progress = qobject_cast<QProgressDialog*>(modal); progress && imported) {
+            if (auto* cancel = progress->findChild<QPushButton*>()) {
+                cancelled = true;
+                poll->stop();
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+        }
+    });
+    poll->start();
+    window->action("mnuImport")->trigger();
+    poll->stop();
+    EXPECT_TRUE(imported);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(services.boxes().isEmpty());
+    EXPECT_EQ(stored("SELECT count(*) FROM Alblums"), "3");
+    EXPECT_EQ(caption(), "Record: 1");
 }
 
 TEST_F(TransferCommandsTest, AFileThatCannotBeImportedIsSaidInAMessage) {
