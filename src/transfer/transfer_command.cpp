@@ -78,7 +78,8 @@ QString rows(std::int64_t n) {
 // One line on a terminal, rewritten in place, gone when the work is done.
 class ProgressLine {
 public:
-    ProgressLine(QTextStream& err, QString file) : err_(err), file_(std::move(file)) {
+    ProgressLine(QTextStream& err, QString file, QString doing = QStringLiteral("Checking"))
+        : err_(err), file_(std::move(file)), doing_(std::move(doing)) {
         on_ = isTerminal(err);
     }
     ~ProgressLine() { clear(); }
@@ -117,7 +118,7 @@ private:
             what = QStringLiteral("Reading the catalogue");
             break;
         case TransferStage::CheckingRows:
-            what = QStringLiteral("Checking \"%1\"").arg(file_);
+            what = QStringLiteral("%1 \"%2\"").arg(doing_, file_);
             break;
         case TransferStage::Committing:
             what = QStringLiteral("Storing the albums");
@@ -136,6 +137,7 @@ private:
 
     QTextStream& err_;
     QString file_;
+    QString doing_;
     bool on_ = false;
     bool shown_ = false;
     TransferStage stage_ = TransferStage::CheckingRows;
@@ -189,7 +191,8 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
     options.store = !r.dryRun;
     options.storeWhenRefused = r.skipRefused;
     ImportSummary summary;
-    ProgressLine line(err, r.file);
+    ProgressLine line(err, r.file,
+                      r.dryRun ? QStringLiteral("Checking") : QStringLiteral("Importing"));
     if (!QFileInfo::exists(catalogue) && r.dryRun) {
         // Nothing is made for a dry run: the file is checked against an empty catalogue.
         Database db = Database::open(QStringLiteral(":memory:"), Database::Mode::Create);

@@ -160,5 +160,28 @@ TEST_F(TransferCommandTest, RunsWithoutADisplayAndPrintsNoProgressWhenPiped) {
     EXPECT_EQ(cli.readAllStandardError(), "");
 }
 
+// On a terminal (a pseudo-terminal made by script(1)) a progress line shows and is cleared.
+TEST_F(TransferCommandTest, ShowsAProgressLineOnATerminal) {
+    QByteArray csv = "Artist,Title\n";
+    for (int i = 0; i < 20000; ++i) {
+        csv += "Artist " + QByteArray::number(i) + ",Title\n";
+    }
+    write("a.csv", csv);
+    QProcess cli;
+    cli.setWorkingDirectory(folder.path());
+    cli.start(QStringLiteral("script"),
+              {"-qec", QStringLiteral("'%1' --import a.csv").arg(QStringLiteral(CW_TRANSFER_CLI)),
+               "/dev/null"});
+    if (!cli.waitForStarted(10000)) {
+        GTEST_SKIP() << "script(1) is not installed";
+    }
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    EXPECT_EQ(cli.exitCode(), 0);
+    const QByteArray shown = cli.readAllStandardOutput();
+    EXPECT_TRUE(shown.contains("\r\033[KImporting \"a.csv\": 0%")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\r\033[KImported 20000 albums from \"a.csv\""))
+        << shown.toStdString();
+}
+
 } // namespace
 } // namespace cw
