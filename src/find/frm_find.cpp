@@ -8,6 +8,7 @@
 #include "services/window_services.h"
 #include "store/catalogue_file.h"
 #include "store/catalogue_schema.h"
+#include "store/catalogue_session.h"
 #include "store/record_search.h"
 
 #include <QKeyEvent>
@@ -106,12 +107,16 @@ void frmFind::btnFind_Click() {
             const Field field = chosenField();
             const QString term = txtSearch_->text(); // exactly as typed
             services_.setMousePointer(PointerHourglass);
+            // The window shows the catalogue it opened: a file put in its place meanwhile is
+            // not searched, nor a key found in it shown from the old one.
+            checkCatalogueInPlace(cataloguePath_);
             std::optional<std::int64_t> key;
             {
                 // The search's own connection, released when the search ends.
                 Database db = openCatalogue(cataloguePath_);
                 key = findFirstKey(db, field, term);
             }
+            checkCatalogueInPlace(cataloguePath_);
             services_.setMousePointer(PointerDefault);
             if (!key) {
                 services_.messageBox(QStringLiteral("Record not found"), MsgExclamation, kTitle);

@@ -15,8 +15,15 @@ void frmDataEnt::buildBinding() {
     connect(Data1_, &RecordBinding::Error, this, &frmDataEnt::Data1_Error);
     connect(Data1_, &RecordBinding::Reposition, this, &frmDataEnt::Data1_Reposition);
     connect(Data1_, &RecordBinding::Validate, this, &frmDataEnt::Data1_Validate);
-    connect(this, &frmDataEnt::loadHandlerReturned, Data1_,
-            [this] { guarded([this] { Data1_->open(); }); });
+    connect(this, &frmDataEnt::loadHandlerReturned, Data1_, [this] {
+        guarded([this] { Data1_->open(); });
+        // A catalogue the binding cannot show ends the start-up as a refused file does: its
+        // reason has been shown, and an empty window would leave the user nothing to do.
+        if (!Data1_->isOpen() && !ending_) {
+            ending_ = true;
+            emit endProgram(1);
+        }
+    });
 }
 
 QWidget* frmDataEnt::bindingBand() const {

@@ -33,7 +33,14 @@ bool frmDataEnt::Form_Load(const LoadPrelude& prelude) {
 }
 
 void frmDataEnt::CreateFile() {
-    createCatalogueFile(cataloguePath_);
+    for (const MovedAside& moved : createCatalogueFile(cataloguePath_)) {
+        services_.messageBox(
+            QStringLiteral("\"%1\" held unfinished changes of a catalogue that is no longer "
+                           "there. So that they are not applied to the new catalogue \"%2\", "
+                           "the file has been moved aside as \"%3\".")
+                .arg(moved.from, cataloguePath_, moved.to),
+            MsgExclamation, kMainCaption);
+    }
 }
 
 void frmDataEnt::LoadFile() {

@@ -69,11 +69,9 @@ void RecordBinding::open() {
     try {
         auto lock = std::make_unique<CatalogueLock>(DatabaseName);
         auto db = std::make_unique<Database>(openCatalogue(DatabaseName));
-        // A file SQLite could open for writing may still sit in a folder where its journal
-        // cannot be made; then no write could be stored either.
-        const QString folder = QFileInfo(DatabaseName).absolutePath();
-        readOnlyCatalogue_ = ReadOnly || db->isReadOnly() ||
-                             ::access(QFile::encodeName(folder).constData(), W_OK) != 0;
+        // openCatalogue opens for reading only whatever cannot store a write (a read-only
+        // file, or a folder where its journal or log cannot be made).
+        readOnlyCatalogue_ = ReadOnly || db->isReadOnly();
         auto rs = std::make_unique<RecordSet>(*db);
         lock_ = std::move(lock);
         db_ = std::move(db);

@@ -1,142 +1,168 @@
 #include "store/catalogue_file.h"
 
+#include "store/catalogue_header.h"
+#include "store/catalogue_inspection.h"
 #include "store/catalogue_schema.h"
+#include "store/catalogue_session.h"
+#include "store/file_handle.h"
 #include "store/general_collation.h"
 
 #include <QByteArray>
-#include <QDir>
+#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSet>
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cw {
 namespace {
 
-[[noreturn]] void refuse(int number, const QString& path, const QString& reason) {
-    throw DbError(
-        number,
-        QStringLiteral("The file \"%1\" is not a Cratewise catalogue: %2.").arg(path, reason));
+// The folder of a native path, as it is written (no absolute path is made of a relative one:
+// that would re-encode the current folder's name).
+QByteArray folderOf(const QByteArray& native) {
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0) {
+        return ".";
+    }
+    return slash == 0 ? QByteArray("/") : native.left(slash);
 }
 
-quint32 bigEndian(const unsigned char* p, int bytes) {
-    quint32 v = 0;
-    for (int i = 0; i < bytes; ++i) {
-        v = (v << 8) | p[i];
-    }
-    return v;
+QByteArray fileNameOf(const QByteArray& native) {
+    return native.mid(native.lastIndexOf('/') + 1);
 }
 
-// Reads the header by hand, so a file that is not a database, or is shorter than its header
-// says, is refused before SQLite sees it (SQLite takes an empty file for an empty database).
-void checkHeader(const QString& path, bool checkSize) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw DbError(SQLITE_CANTOPEN,
-                      QStringLiteral("Cannot open \"%1\": %2.").arg(path, file.errorString()));
-    }
-    const QByteArray header = file.read(100);
-    static constexpr char kMagic[] = "SQLite format 3";
-    if (header.size() < 100 || std::memcmp(header.constData(), kMagic, sizeof kMagic) != 0) {
-        refuse(SQLITE_NOTADB, path, QStringLiteral("it is not a database"));
-    }
-    const auto* h = reinterpret_cast<const unsigned char*>(header.constData());
-    quint64 pageSize = bigEndian(h + 16, 2);
-    if (pageSize == 1) {
-        pageSize = 65536;
-    }
-    const quint32 changeCounter = bigEndian(h + 24, 4);
-    const quint32 pageCount = bigEndian(h + 28, 4);
-    const quint32 validFor = bigEndian(h + 92, 4);
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0) {
-        refuse(SQLITE_NOTADB, path, QStringLiteral("its header is damaged"));
-    }
-    const quint64 size = quint64(file.size());
-    // The page count in the header is valid only when written by SQLite 3.7.0 or later.
-    const bool countValid = pageCount != 0 && validFor == changeCounter;
-    if (checkSize && (size % pageSize != 0 || (countValid && size < pageSize * pageCount))) {
-        throw DbError(ErrTruncated, QStringLiteral("The file \"%1\" is damaged: it is shorter "
-                                                   "than its header says (truncated).")
-                                        .arg(path));
-    }
+void removeWithJournal(const QByteArray& native) {
+    ::unlink(native.constData());
+    ::unlink((native + "-journal").constData());
 }
 
-void checkSchema(const Database& db) {
-    const QString& path = db.path();
-    const auto appId = db.queryInt("PRAGMA application_id");
-    if (appId != kApplicationId) {
-        refuse(ErrNotACatalogue, path, QStringLiteral("it is a database of another program"));
-    }
-    const auto version = db.queryInt("PRAGMA user_version");
-    if (version > kSchemaVersion) {
-        throw DbError(ErrLaterVersion,
-                      QStringLiteral("The catalogue \"%1\" was made by a later version of "
-                                     "Cratewise (schema %2; this version reads up to %3).")
-                          .arg(path)
-                          .arg(version)
-                          .arg(kSchemaVersion));
-    }
-    Statement columns = db.prepare("SELECT name FROM pragma_table_info('Alblums')");
-    QSet<QString> present;
-    while (columns.step()) {
-        present.insert(columns.columnText(0));
-    }
-    if (present.isEmpty()) {
-        refuse(ErrNotACatalogue, path, QStringLiteral("it has no table Alblums"));
-    }
-    for (const FieldDef& f : kFields) {
-        if (!present.contains(QString::fromLatin1(f.name))) {
-            refuse(ErrNotACatalogue, path,
-                   QStringLiteral("its table Alblums has no field %1").arg(QLatin1String(f.name)));
-        }
-    }
-}
-
-void removeWithJournal(const QString& path) {
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-}
-
-void syncFolder(const QString& folder) {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+void syncFolder(const QByteArray& folder) {
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
+qint64 regularSize(const QByteArray& native) {
+    struct stat st {};
+    return ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+}
+
+// Moves native out of the way under "<name>.orphaned-<when>", never over another file.
+QByteArray moveAside(const QByteArray& native) {
+    const QByteArray stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
+    for (int n = 1; n < 100; ++n) {
+        const QByteArray target =
+            native + ".orphaned-" + stamp + (n > 1 ? "-" + QByteArray::number(n) : QByteArray());
+        if (::link(native.constData(), target.constData()) == 0) {
+            ::unlink(native.constData());
+            return target;
+        }
+        if (errno == EEXIST) {
+            continue;
+        }
+        // A file system without hard links: rename, having looked that the name is free.
+        struct stat st {};
+        if (::lstat(target.constData(), &st) != 0 &&
+            ::rename(native.constData(), target.constData()) == 0) {
+            return target;
+        }
+        break;
+    }
+    const int err = errno;
+    throw DbError(ErrFolderNotWritable,
+                  QStringLiteral("Cannot move \"%1\" out of the way of the new catalogue: %2.")
+                      .arg(QFile::decodeName(native), systemErrorText(err)));
+}
+
+std::vector<MovedAside> moveOrphansAside(const QByteArray& native) {
+    std::vector<MovedAside> moved;
+    for (const char* suffix : {"-journal", "-wal"}) {
+        const QByteArray sidecar = native + suffix;
+        if (regularSize(sidecar) > 0) {
+            moved.push_back({QFile::decodeName(sidecar), QFile::decodeName(moveAside(sidecar))});
+        }
+    }
+    return moved;
+}
+
+// After a journal was rolled back the file holds its committed state: what could be checked
+// only on that is checked now.
+void checkAfterRollback(const Database& db, const CatalogueInspection& in, const QString& path) {
+    db.queryInt("PRAGMA schema_version"); // the first read rolls the journal back
+    struct stat st {};
+    if (in.file->status(st)) {
+        checkCatalogueLength(readCatalogueHeader(*in.file, path), quint64(st.st_size), path);
+    }
+    checkCatalogueSchema(db);
+}
+
+Database openForWriting(const QString& path, const CatalogueInspection& in) {
+    Database db = Database::open(path, Database::Mode::ReadWrite);
+    registerGeneralCollation(db.handle());
+    if (in.hotJournal) {
+        checkAfterRollback(db, in, path);
+    }
+    // WAL while open: a write-back costs one sync. A file system without shared memory for
+    // the log keeps the rollback journal, as durable, only slower.
+    try {
+        db.exec("PRAGMA journal_mode = WAL");
+    } catch (const DbError&) {
+    }
+    db.exec("PRAGMA synchronous = FULL");
+    attachCatalogueSession(db, path, in.file, true, false, in.sidecars.wal);
+    return db;
+}
+
+Database openForReading(const QString& path, const CatalogueInspection& in) {
+    Database db =
+        Database::open(path, in.readAsIs ? Database::Mode::Immutable : Database::Mode::ReadOnly);
+    registerGeneralCollation(db.handle());
+    attachCatalogueSession(db, path, in.file, false, in.readAsIs, in.sidecars.wal);
+    return db;
+}
+
 } // namespace
 
-void createCatalogueFile(const QString& path) {
-    const QFileInfo target(path);
-    const QString folder = target.absolutePath();
+std::vector<MovedAside> createCatalogueFile(const QString& path) {
+    refuseUnlessRegularOrMissing(path);
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray folder = folderOf(native);
     // Built under a private name and moved into place only when complete.
-    const QString temp = QStringLiteral("%1/.%2.%3.new")
-                             .arg(folder, target.fileName())
-                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    const QByteArray tempName = QFile::encodeName(temp);
-    const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const QByteArray temp =
+        folder + "/." + fileNameOf(native) + "." +
+        QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0') +
+        ".new";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int err = errno;
-        throw DbError(ErrFolderNotWritable, QStringLiteral("The folder \"%1\" cannot be written: "
-                                                           "%2.")
-                                                .arg(folder, systemErrorText(err)));
+        throw DbError(ErrFolderNotWritable,
+                      QStringLiteral("The folder \"%1\" cannot be written: "
+                                     "%2.")
+                          .arg(QFile::decodeName(folder), systemErrorText(err)));
     }
     ::close(fd);
+    const QString tempName = QFile::decodeName(temp);
+    std::vector<MovedAside> moved;
     try {
         {
-            Database db = Database::open(temp, Database::Mode::ReadWrite);
+            Database db = Database::open(tempName, Database::Mode::ReadWrite);
             db.exec("PRAGMA journal_mode = DELETE");
             db.exec("PRAGMA synchronous = FULL");
             createCatalogueSchema(db);
         }
-        if (::link(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
+        moved = moveOrphansAside(native);
+        if (::link(temp.constData(), native.constData()) != 0) {
             const int err = errno;
+            if (err == EEXIST) {
+                refuseUnlessRegularOrMissing(path);
+            }
             throw DbError(
                 err == EEXIST ? SQLITE_CANTOPEN : ErrFolderNotWritable,
                 QStringLiteral("Cannot create \"%1\": %2.").arg(path, systemErrorText(err)));
@@ -147,34 +173,34 @@ void createCatalogueFile(const QString& path) {
         removeWithJournal(temp);
         // Report the catalogue's own name, not the private one it was built under.
         QString description = e.description();
-        description.replace(temp, path);
+        description.replace(tempName, path);
         throw DbError(e.number(), description);
     }
+    return moved;
 }
 
 Database openCatalogue(const QString& path) {
-    // A crash in the middle of a commit can leave the header ahead of the file's length; the
-    // journal beside it puts that right once SQLite reads the file, so the length is checked
-    // only after that.
-    const bool journal = QFileInfo(path + QStringLiteral("-journal")).size() > 0;
-    checkHeader(path, !journal);
-    // Read-write even to check, so a journal left by a crash is rolled back, not refused.
-    Database db = Database::open(path, Database::Mode::ReadWrite);
-    registerGeneralCollation(db.handle());
-    checkSchema(db);
-    if (journal) {
-        checkHeader(path, true);
-    }
-    db.exec("PRAGMA synchronous = FULL");
-    return db;
+    const CatalogueInspection in = inspectCatalogue(path);
+    return in.writable ? openForWriting(path, in) : openForReading(path, in);
 }
 
 void verifyCatalogueFile(const QString& path) {
-    (void)openCatalogue(path);
+    (void)inspectCatalogue(path);
 }
 
 QString catalogueFilePathInCurrentDirectory() {
-    return QDir::current().absoluteFilePath(QString::fromLatin1(kCatalogueFileName));
+    const QString name = QString::fromLatin1(kCatalogueFileName);
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) {
+        return name;
+    }
+    const QByteArray raw(cwd);
+    std::free(cwd);
+    const QString folder = QFile::decodeName(raw);
+    if (QFile::encodeName(folder) != raw) {
+        return name;
+    }
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 } // namespace cw

@@ -1,45 +1,63 @@
 #include "store/catalogue_lock.h"
 
 #include "store/db_error.h"
+#include "store/file_handle.h"
 
-#include <QFile>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sqlite3.h>
 #include <sys/file.h>
-#include <unistd.h>
+#include <utility>
 
 namespace cw {
+namespace {
+
+// The files this process holds: the descriptor is shared within the process, and flock on
+// one open file is granted again to whoever holds it already.
+struct Held {
+    std::mutex mutex;
+    std::set<std::pair<dev_t, ino_t>> files;
+};
+
+Held& held() {
+    static Held h;
+    return h;
+}
+
+[[noreturn]] void refuseInUse(const QString& path) {
+    throw DbError(ErrInUse, QStringLiteral("The catalogue \"%1\" is in use by another Cratewise "
+                                           "window. Close that window, or open another folder.")
+                                .arg(path));
+}
+
+} // namespace
 
 CatalogueLock::CatalogueLock(const QString& path) {
-    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd_ < 0) {
-        const int err = errno;
-        throw DbError(SQLITE_CANTOPEN,
-                      QStringLiteral("Cannot open \"%1\": %2.").arg(path, systemErrorText(err)));
+    auto file = FileHandle::open(path);
+    const std::pair id{file->device(), file->inode()};
+    const std::lock_guard lock(held().mutex);
+    if (held().files.count(id) != 0) {
+        refuseInUse(path);
     }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(file->fd(), LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
-        ::close(fd_);
-        fd_ = -1;
         if (err == EWOULDBLOCK) {
-            throw DbError(ErrInUse,
-                          QStringLiteral("The catalogue \"%1\" is in use by another Cratewise "
-                                         "window. Close that window, or open another folder.")
-                              .arg(path));
+            refuseInUse(path);
         }
         throw DbError(SQLITE_CANTOPEN,
                       QStringLiteral("Cannot lock \"%1\": %2.").arg(path, systemErrorText(err)));
     }
+    held().files.insert(id);
+    file_ = std::move(file);
 }
 
-// Closed only after every SQLite connection of the binding is gone: closing another
-// descriptor of the file while SQLite holds its POSIX locks would drop those locks.
+// The descriptor itself closes only after every SQLite connection to the file is gone (see
+// FileHandle): closing it while SQLite holds its POSIX locks would drop those locks.
 CatalogueLock::~CatalogueLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+    const std::lock_guard lock(held().mutex);
+    ::flock(file_->fd(), LOCK_UN);
+    held().files.erase({file_->device(), file_->inode()});
 }
 
 } // namespace cw

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <array>
 #include <span>
 
@@ -10,6 +11,8 @@ class Database;
 inline constexpr char kCatalogueFileName[] = "Cratewise Data.cwf";
 // "CWF1" in the file header marks a Cratewise catalogue for any tool that looks.
 inline constexpr int kApplicationId = 0x43574631;
+// Named CHECK constraints came in without a change of version: the stored data and what every
+// field takes are the same, so older versions read and write newer files as before.
 inline constexpr int kSchemaVersion = 1;
 
 enum class FieldType { Integer32, Integer16, Text, Date };
@@ -67,5 +70,16 @@ constexpr const FieldDef& fieldDef(Field f) {
 
 // Writes the table Alblums, its index and the header marks into an empty database.
 void createCatalogueSchema(Database& db);
+
+// The name of the CHECK constraint that holds field to what it takes ("Artist_length"), in
+// catalogues made since the constraints were named; empty for the key.
+QByteArray checkConstraintName(int field);
+
+// Checks that db holds a catalogue the record set can show: the header marks, a table
+// Alblums (not a view, a virtual or a WITHOUT ROWID table) with every field, Alblum_ID its
+// INTEGER PRIMARY KEY; and reads its first and last rows, so a file damaged where the first
+// record lies is refused here rather than shown as an empty window. Throws DbError naming the
+// file: ErrNotACatalogue or ErrLaterVersion with the reason, else the engine's failure.
+void checkCatalogueSchema(const Database& db);
 
 } // namespace cw

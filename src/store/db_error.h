@@ -31,6 +31,10 @@ enum StoreError : int {
     ErrDiskFull = 3008,
     ErrReadOnly = 3009,
     ErrNotFound = 3010,
+    ErrNotAFile = 3011,      // a folder, device, pipe or dangling link under a file's name
+    ErrCatalogueGone = 3012, // the open catalogue was deleted, moved or replaced meanwhile
+    ErrUnreadable = 3013,    // cannot be read where it lies, as it is (a read-only folder)
+    ErrStrayLog = 3014,      // a write-ahead log beside a file that does not use one
 };
 
 // The system's text for errno err, lower-cased to stand inside a sentence ("no such file or

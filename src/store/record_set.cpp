@@ -170,8 +170,9 @@ struct RecordSet::Impl {
     }
 
     [[noreturn]] void refuseWrite(int rc, const QString& message) const {
-        if ((rc & 0xff) == SQLITE_CONSTRAINT) {
-            const int field = refusedField(message, setMask);
+        // A refusal of the commit gate (the catalogue moved away) is the adapter's to word.
+        if ((rc & 0xff) == SQLITE_CONSTRAINT && rc != SQLITE_CONSTRAINT_COMMITHOOK) {
+            const int field = refusedField(db, rc, message, setMask, shown);
             if (field > 0) {
                 throw DbError(ErrFieldRefused,
                               QStringLiteral("The record cannot be stored in \"%1\": %2.")

@@ -2,13 +2,16 @@
 
 #include "store/catalogue_schema.h"
 #include "store/general_collation.h"
+#include "store/sqlite_database.h"
+
+#include <sqlite3.h>
 
 namespace cw {
 namespace {
 
 QByteArray columnList(std::uint32_t mask) {
     QByteArray out;
-    for (int f = 0; f < kFieldCount; ++f) {
+    for (int f = 0; f < FieldCount; ++f) {
         if (mask & (1u << f)) {
             if (!out.isEmpty()) {
                 out += ", ";
@@ -25,10 +28,10 @@ bool isNamePart(QChar c) {
 
 } // namespace
 
-static_assert(kKeyParameter == kFieldCount, "the key's parameter follows the fields'");
+static_assert(kKeyParameter == FieldCount, "the key's parameter follows the fields'");
 
 QByteArray selectRowSql() {
-    return "SELECT " + columnList((1u << kFieldCount) - 1) + " FROM Alblums WHERE Alblum_ID = ?1";
+    return "SELECT " + columnList((1u << FieldCount) - 1) + " FROM Alblums WHERE Alblum_ID = ?1";
 }
 
 QByteArray insertSql(std::uint32_t mask) {
@@ -36,7 +39,7 @@ QByteArray insertSql(std::uint32_t mask) {
         return "INSERT INTO Alblums DEFAULT VALUES";
     }
     QByteArray values;
-    for (int f = 1; f < kFieldCount; ++f) {
+    for (int f = 1; f < FieldCount; ++f) {
         if (mask & (1u << f)) {
             values += (values.isEmpty() ? "?" : ", ?") + QByteArray::number(f);
         }
@@ -46,7 +49,7 @@ QByteArray insertSql(std::uint32_t mask) {
 
 QByteArray updateSql(std::uint32_t mask) {
     QByteArray sets;
-    for (int f = 1; f < kFieldCount; ++f) {
+    for (int f = 1; f < FieldCount; ++f) {
         if (mask & (1u << f)) {
             sets += (sets.isEmpty() ? "" : ", ") + QByteArray(kFields[size_t(f)].name) + " = ?" +
                     QByteArray::number(f);
@@ -56,33 +59,92 @@ QByteArray updateSql(std::uint32_t mask) {
            QByteArray::number(kKeyParameter);
 }
 
-QByteArray findFirstSql(Field field) {
-    return "SELECT Alblum_ID FROM Alblums WHERE " +
-           QByteArray(kFields[size_t(fieldIndex(field))].name) + " = ?1 COLLATE " +
-           kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1";
+QByteArray findFirstSql(int field) {
+    return "SELECT Alblum_ID FROM Alblums WHERE " + QByteArray(kFields[size_t(field)].name) +
+           " = ?1 COLLATE " + kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1";
 }
 
-QByteArray findFirstInRangeSql(Field field) {
+QByteArray findFirstInRangeSql(int field) {
     return "SELECT Alblum_ID FROM Alblums WHERE Alblum_ID BETWEEN ?2 AND ?3 AND " +
-           QByteArray(kFields[size_t(fieldIndex(field))].name) + " = ?1 COLLATE " +
-           kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1";
+           QByteArray(kFields[size_t(field)].name) + " = ?1 COLLATE " + kGeneralCollation +
+           " ORDER BY Alblum_ID LIMIT 1";
 }
 
-int refusedField(const QString& message, std::uint32_t mask) {
-    const qsizetype colon = message.indexOf(QLatin1Char(':'));
-    const QString expr = colon >= 0 ? message.mid(colon + 1) : message;
-    for (int f = 1; f < kFieldCount; ++f) {
+namespace {
+
+// The field whose constraint the message names: the name is a whole word of it.
+int fieldOfNamedConstraint(const QString& message, std::uint32_t mask) {
+    for (int f = 1; f < FieldCount; ++f) {
         if (!(mask & (1u << f))) {
             continue;
         }
-        const QString name = QString::fromLatin1(kFields[size_t(f)].name);
-        for (qsizetype at = expr.indexOf(name); at >= 0; at = expr.indexOf(name, at + 1)) {
+        const QString name = QString::fromLatin1(checkConstraintName(f));
+        for (qsizetype at = message.indexOf(name); at >= 0; at = message.indexOf(name, at + 1)) {
             const qsizetype after = at + name.size();
-            if ((at == 0 || !isNamePart(expr[at - 1])) &&
-                (after >= expr.size() || !isNamePart(expr[after]))) {
+            if ((at == 0 || !isNamePart(message[at - 1])) &&
+                (after >= message.size() || !isNamePart(message[after]))) {
                 return f;
             }
         }
+    }
+    return -1;
+}
+
+// Rolled back however it is left, so a probe keeps nothing.
+class ProbeSavepoint {
+public:
+    explicit ProbeSavepoint(Database& db) : db_(db) { db_.exec("SAVEPOINT cw_refusal"); }
+    ProbeSavepoint(const ProbeSavepoint&) = delete;
+    ProbeSavepoint& operator=(const ProbeSavepoint&) = delete;
+    ~ProbeSavepoint() {
+        try {
+            db_.exec("ROLLBACK TO cw_refusal");
+            db_.exec("RELEASE cw_refusal");
+        } catch (const DbError&) {
+            try {
+                db_.exec("ROLLBACK");
+            } catch (const DbError&) {
+            }
+        }
+    }
+
+private:
+    Database& db_;
+};
+
+// Whether the table's CHECK constraints refuse value in field on a row that holds nothing
+// else; the row is never kept.
+bool refusedAlone(Database& db, int field, const QVariant& value) {
+    const ProbeSavepoint savepoint(db);
+    try {
+        Statement insert = db.prepare(insertSql(1u << field).constData());
+        insert.bindValue(field, value);
+        insert.run();
+    } catch (const DbError& e) {
+        return e.number() == SQLITE_CONSTRAINT_CHECK;
+    }
+    return false;
+}
+
+} // namespace
+
+int refusedField(Database& db, int rc, const QString& message, std::uint32_t mask,
+                 const std::array<QVariant, FieldCount>& values) {
+    if (rc != SQLITE_CONSTRAINT_CHECK) {
+        return -1;
+    }
+    const int named = fieldOfNamedConstraint(message, mask);
+    if (named > 0) {
+        return named;
+    }
+    try {
+        for (int f = 1; f < FieldCount; ++f) {
+            if ((mask & (1u << f)) && refusedAlone(db, f, values[size_t(f)])) {
+                return f;
+            }
+        }
+    } catch (const DbError&) {
+        // The probe itself could not run (the file is busy or gone): no field to name.
     }
     return -1;
 }

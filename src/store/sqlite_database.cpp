@@ -1,5 +1,7 @@
 #include "store/sqlite_database.h"
 
+#include "store/record_values.h"
+
 #include <QByteArray>
 #include <cstring>
 #include <sqlite3.h>
@@ -41,10 +43,49 @@ QString reasonFor(sqlite3* db, int code) {
     return QString::fromUtf8(sqlite3_errstr(code));
 }
 
+// "file:" and the path with every byte that could end or change the name escaped.
+QByteArray immutableUri(const QByteArray& path) {
+    QByteArray uri = "file:";
+    for (const char c : path) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+            u == '/' || u == '.' || u == '-' || u == '_' || u == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += QByteArray::number(u, 16).rightJustified(2, '0');
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 } // namespace
 
+struct Database::Hooks {
+    CommitGate gate;
+    std::optional<DbError> refusal; // what the gate last said
+    std::unique_ptr<Companion> companion;
+};
+
+int Database::commitHook(void* data) {
+    auto* hooks = static_cast<Hooks*>(data);
+    try {
+        hooks->refusal = hooks->gate ? hooks->gate() : std::nullopt;
+    } catch (const DbError& e) {
+        hooks->refusal = e;
+    } catch (...) {
+        hooks->refusal = DbError(SQLITE_CONSTRAINT_COMMITHOOK, QStringLiteral("The change was "
+                                                                              "not stored."));
+    }
+    return hooks->refusal ? 1 : 0;
+}
+
+Database::Database(sqlite3* db, QString path)
+    : db_(db), path_(std::move(path)), hooks_(std::make_unique<Hooks>()) {}
+
 Database Database::open(const QString& path, Mode mode) {
-    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    int flags = SQLITE_OPEN_NOMUTEX;
+    QByteArray name = path.toUtf8();
     switch (mode) {
     case Mode::ReadOnly:
         flags |= SQLITE_OPEN_READONLY;
@@ -55,9 +96,12 @@ Database Database::open(const QString& path, Mode mode) {
     case Mode::Create:
         flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
         break;
+    case Mode::Immutable:
+        flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = immutableUri(name);
+        break;
     }
     sqlite3* db = nullptr;
-    const QByteArray name = path.toUtf8();
     const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString reason = reasonFor(db, rc);
@@ -76,7 +120,8 @@ Database Database::open(const QString& path, Mode mode) {
     return out;
 }
 
-Database::Database(Database&& other) noexcept : db_(other.db_), path_(std::move(other.path_)) {
+Database::Database(Database&& other) noexcept
+    : db_(other.db_), path_(std::move(other.path_)), hooks_(std::move(other.hooks_)) {
     other.db_ = nullptr;
 }
 
@@ -85,6 +130,7 @@ Database& Database::operator=(Database&& other) noexcept {
         close();
         db_ = other.db_;
         path_ = std::move(other.path_);
+        hooks_ = std::move(other.hooks_);
         other.db_ = nullptr;
     }
     return *this;
@@ -96,12 +142,39 @@ Database::~Database() {
 
 void Database::close() noexcept {
     if (db_) {
+        if (hooks_ && hooks_->companion) {
+            hooks_->companion->beforeClose(*this);
+        }
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+    // Only now: the companion may hold a descriptor of the file, whose closing would drop the
+    // locks SQLite held on it.
+    hooks_.reset();
+}
+
+void Database::setBusyTimeout(int milliseconds) {
+    sqlite3_busy_timeout(db_, milliseconds);
+}
+
+void Database::setCompanion(std::unique_ptr<Companion> companion) {
+    hooks_->companion = std::move(companion);
+}
+
+Database::Companion* Database::companion() const {
+    return hooks_ ? hooks_->companion.get() : nullptr;
+}
+
+void Database::setCommitGate(CommitGate gate) {
+    hooks_->gate = std::move(gate);
+    hooks_->refusal.reset();
+    sqlite3_commit_hook(db_, hooks_->gate ? &commitHook : nullptr, hooks_.get());
 }
 
 void Database::fail(int code, const QString& doing) const {
+    if (code == SQLITE_CONSTRAINT_COMMITHOOK && hooks_ && hooks_->refusal) {
+        throw DbError(*hooks_->refusal);
+    }
     throw DbError(code, QStringLiteral("%1 \"%2\": %3.").arg(doing, path_, reasonFor(db_, code)));
 }
 
@@ -195,6 +268,14 @@ Statement& Statement::bind(int index, const std::optional<QString>& text) {
 Statement& Statement::bindText(int index, QByteArrayView utf8) {
     const int rc = sqlite3_bind_text64(stmt_, index, utf8.data() ? utf8.data() : "",
                                        sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK) {
+        db_->fail(rc, QStringLiteral("Cannot use"));
+    }
+    return *this;
+}
+
+Statement& Statement::bindValue(int index, const QVariant& value) {
+    const int rc = cw::bindValue(stmt_, index, value);
     if (rc != SQLITE_OK) {
         db_->fail(rc, QStringLiteral("Cannot use"));
     }

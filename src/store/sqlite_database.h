@@ -4,7 +4,10 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <QVariant>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -18,8 +21,21 @@ class Statement;
 // description that names the file.
 class Database {
 public:
-    enum class Mode { ReadOnly, ReadWrite, Create };
+    // Immutable: read-only, without locks and without looking at a journal or write-ahead
+    // log beside the file, so nothing beside it is read, made or changed. Sound only while
+    // nobody writes the file.
+    enum class Mode { ReadOnly, ReadWrite, Create, Immutable };
 
+    // Something that lives exactly as long as a connection: its step runs just before the
+    // connection closes (a failure there is the step's own to handle), and it is destroyed
+    // only after the connection has closed.
+    class Companion {
+    public:
+        virtual ~Companion() = default;
+        virtual void beforeClose(Database& db) noexcept = 0;
+    };
+
+    // A link is followed (SQLite keeps the journal beside the file it leads to).
     static Database open(const QString& path, Mode mode);
 
     Database(Database&& other) noexcept;
@@ -37,19 +53,32 @@ public:
     std::int64_t lastInsertRowId() const;
     int changes() const;
     bool isReadOnly() const;
+    void setBusyTimeout(int milliseconds);
+
+    void setCompanion(std::unique_ptr<Companion> companion);
+    Companion* companion() const;
+
+    // Runs before every commit of this connection; an error it gives turns the commit into a
+    // rollback, and the failing call throws that error (see fail()).
+    using CommitGate = std::function<std::optional<DbError>()>;
+    void setCommitGate(CommitGate gate);
 
     const QString& path() const { return path_; }
     sqlite3* handle() const { return db_; }
 
-    // Throws the DbError for the connection's last failure.
+    // Throws the DbError for the connection's last failure (the commit gate's own error when
+    // the gate refused the commit).
     [[noreturn]] void fail(int code, const QString& doing) const;
 
 private:
-    Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+    struct Hooks;
+    static int commitHook(void* data);
+    Database(sqlite3* db, QString path);
     void close() noexcept;
 
     sqlite3* db_ = nullptr;
     QString path_;
+    std::unique_ptr<Hooks> hooks_; // a stable address for SQLite's callbacks
 };
 
 // A prepared statement; reset before each run by step-until-done or reset().
@@ -67,6 +96,8 @@ public:
     Statement& bind(int index, const std::optional<QString>& text);
     // Text already in UTF-8, bound as it is (copied), so bulk work needs no QString.
     Statement& bindText(int index, QByteArrayView utf8);
+    // A value as the record set stores it (see bindValue in record_values.h).
+    Statement& bindValue(int index, const QVariant& value);
 
     // True while a row is ready.
     bool step();

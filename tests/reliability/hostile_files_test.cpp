@@ -66,9 +66,9 @@ TEST_F(HostileFilesTest, ValuesOfTheWrongTypeShowAsTheyAreAndCanBeCorrected) {
     test::execSql(path, "PRAGMA ignore_check_constraints = ON; "
                         "INSERT INTO Alblums (Artist, Title, YearRecorded, DatePurchased, Value) "
                         "VALUES (42, 'Odd', 'nineteen', '1996-02-30', 'far too long for it')");
-    const QByteArray untouched = test::readAll(path);
+    const QByteArray untouched = test::storedContent(path);
     startWindow();
-    EXPECT_EQ(test::readAll(path), untouched) << "opening wrote";
+    EXPECT_EQ(test::storedContent(path), untouched) << "opening wrote";
     EXPECT_TRUE(services.boxes().isEmpty());
     EXPECT_EQ(text(1), "42");
     EXPECT_EQ(text(7), "nineteen");
@@ -77,9 +77,9 @@ TEST_F(HostileFilesTest, ValuesOfTheWrongTypeShowAsTheyAreAndCanBeCorrected) {
 
     // Moving on without an edit writes nothing.
     key(Qt::Key_F2);
-    EXPECT_EQ(test::readAll(path), untouched) << "F2 wrote";
+    EXPECT_EQ(test::storedContent(path), untouched) << "F2 wrote";
     key(Qt::Key_F3);
-    EXPECT_EQ(test::readAll(path), untouched)
+    EXPECT_EQ(test::storedContent(path), untouched)
         << stored("SELECT "
                   "Artist||'|'||Title||'|'||ifnull(Value,'-')||'|'||ifnull(MediaType,'-')||ifnull("
                   "MusicType,'-')||ifnull(Notes,'-')")

@@ -1,22 +1,32 @@
-// spill_writer PATH: begins a large transaction with a tiny page cache, so SQLite writes its
-// uncommitted pages into the file (the journal holding the old ones), then waits to be killed.
-#include "store/catalogue_file.h"
-
-#include <QCoreApplication>
+// spill_writer PATH: as another SQLite tool would, in the rollback journal, begins a large
+// transaction with a tiny page cache, so SQLite writes its uncommitted pages into the file (the
+// journal holding the old ones), then waits to be killed.
 #include <cstdio>
+#include <sqlite3.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     if (argc != 2) {
         return 2;
     }
-    cw::Database db = cw::openCatalogue(QString::fromLocal8Bit(argv[1]));
-    db.exec("PRAGMA cache_size = 2");
-    db.exec("BEGIN IMMEDIATE");
-    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO Alblums (Artist, Notes) SELECT 'Spilled ' || i, printf('%.250c', 'x') "
-            "FROM n");
+    sqlite3* db = nullptr;
+    if (sqlite3_open(argv[1], &db) != SQLITE_OK) {
+        return 1;
+    }
+    const char* steps[] = {
+        "PRAGMA journal_mode = DELETE",
+        "PRAGMA cache_size = 2",
+        "BEGIN IMMEDIATE",
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO Alblums (Artist, Notes) SELECT 'Spilled ' || i, printf('%.250c', 'x') "
+        "FROM n",
+    };
+    for (const char* sql : steps) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+            return 1;
+        }
+    }
     std::printf("spilled\n");
     std::fflush(stdout);
     for (;;) {

@@ -115,7 +115,7 @@ TEST_F(RecordSetWrite, RefusedValueLeavesTheRecordPendingAndTheFileUnchanged) {
         {Field::DatePurchased, QStringLiteral("1996-02-30"), "DatePurchased"},
         {Field::DatePurchased, QStringLiteral("16/12/1996"), "DatePurchased"},
     };
-    const QByteArray before = readAll(path_);
+    const QByteArray before = test::storedContent(path_);
     Database db = openCatalogue(path_);
     RecordSet rs(db);
     for (const bool asNew : {false, true}) {
@@ -145,7 +145,7 @@ TEST_F(RecordSetWrite, RefusedValueLeavesTheRecordPendingAndTheFileUnchanged) {
             EXPECT_EQ(rs.values()[Field::Artist].toString(), QStringLiteral("Kept"));
         }
     }
-    EXPECT_EQ(readAll(path_), before);
+    EXPECT_EQ(test::storedContent(path_), before);
 
     // The record set stays usable: the same pending record with a value that fits is stored.
     rs.AddNew();

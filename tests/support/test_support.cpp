@@ -49,3 +49,43 @@ void execSql(const QString& path, const char* sql) {
 }
 
 } // namespace cw::test
+
+namespace cw::test {
+
+QByteArray storedContent(const QString& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open test database");
+    }
+    QByteArray out;
+    for (const char* sql : {"SELECT type, name, sql FROM sqlite_schema ORDER BY name",
+                            "SELECT * FROM sqlite_sequence", "SELECT * FROM Alblums"}) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+            out += "(none)\n";
+            sqlite3_finalize(s);
+            continue;
+        }
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                const int type = sqlite3_column_type(s, c);
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, c));
+                out += QByteArray::number(type) + ":" +
+                       QByteArray(bytes, sqlite3_column_bytes(s, c)).toHex() + " ";
+            }
+            out += "\n";
+        }
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE) {
+            sqlite3_close(db);
+            throw std::runtime_error("cannot read test database");
+        }
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace cw::test

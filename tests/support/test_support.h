@@ -31,4 +31,9 @@ void writeAll(const QString& path, const QByteArray& bytes);
 // Runs SQL on a file with the plain sqlite3 API, as another tool would.
 void execSql(const QString& path, const char* sql);
 
+// Everything a catalogue holds as SQLite reads it, its write-ahead log included: the schema
+// and every stored value, byte for byte with its type. While a catalogue is open it runs in
+// WAL, so a write lands in the log and the file's own bytes say nothing about it.
+QByteArray storedContent(const QString& path);
+
 } // namespace cw::test

@@ -288,7 +288,7 @@ TEST_F(RecordCommandsTest, RefusedValuesKeepTheRecordAndTheInput) {
     startWindow();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QByteArray before = test::readAll(path);
+        const QByteArray before = test::storedContent(path);
         services.clearLog();
         type(c.box(*window), c.input);
         type(field(2), "Changed title");
@@ -304,7 +304,7 @@ TEST_F(RecordCommandsTest, RefusedValuesKeepTheRecordAndTheInput) {
                                   ? qobject_cast<const QComboBox*>(box)->currentText()
                                   : qobject_cast<const QLineEdit*>(box)->text();
         EXPECT_EQ(shown, c.input);
-        EXPECT_EQ(test::readAll(path), before);
+        EXPECT_EQ(test::storedContent(path), before);
         EXPECT_EQ(services.mousePointer(), PointerDefault);
         // Corrected, the same edit stores.
         type(c.box(*window), "");
