@@ -40,6 +40,8 @@ ci=(
     # the .deb into.
     desktop-file-utils appstream lintian debootstrap
 )
+# To test: strace counts the syncs of the window's write-backs.
+test+=(strace)
 
 set_name=${1:-run}
 case "$set_name" in

@@ -1,6 +1,8 @@
 #include "store/catalogue_file.h"
 #include "store/sqlite_database.h"
+#include "support/test_support.h"
 
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -81,17 +83,33 @@ TEST(CrashDuringWritesTest, KillNineAtRandomMomentsLosesNoStoredRecord) {
         ASSERT_EQ(writer.exitStatus(), QProcess::CrashExit)
             << writer.readAllStandardError().toStdString();
         ++kills;
+        // Killed while open: the log with its edits stays beside the file.
+        ASSERT_TRUE(QFile::exists(path + QStringLiteral("-wal")));
         parse(output + writer.readAllStandardOutput(), reported);
 
-        Database db = openCatalogue(path);
-        Statement check = db.prepare("PRAGMA integrity_check");
-        ASSERT_TRUE(check.step());
-        ASSERT_EQ(check.columnText(0), "ok");
-
+        // The writer ran in WAL: its committed edits are in the log, which this open folds in.
         QMap<qint64, Row> inFile;
-        Statement rows = db.prepare("SELECT Alblum_ID, Artist, ifnull(Notes, '') FROM Alblums");
-        while (rows.step()) {
-            inFile[rows.columnInt64(0)] = Row{rows.columnText(1), rows.columnText(2)};
+        {
+            Database db = openCatalogue(path);
+            Statement check = db.prepare("PRAGMA integrity_check");
+            ASSERT_TRUE(check.step());
+            ASSERT_EQ(check.columnText(0), "ok");
+            Statement rows =
+                db.prepare("SELECT Alblum_ID, Artist, ifnull(Notes, '') FROM Alblums");
+            while (rows.step()) {
+                inFile[rows.columnInt64(0)] = Row{rows.columnText(1), rows.columnText(2)};
+            }
+        }
+        // Closed, the catalogue is one file in the rollback journal: a copy of it alone holds
+        // every record.
+        ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+        ASSERT_EQ(test::readAll(path).mid(18, 2), QByteArray("\x01\x01"));
+        const QString copy = dir.filePath(QStringLiteral("copy.cwf"));
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(path, copy));
+        {
+            Database alone = Database::open(copy, Database::Mode::ReadOnly);
+            ASSERT_EQ(alone.queryInt("SELECT count(*) FROM Alblums"), inFile.size());
         }
         for (auto it = reported.stored.cbegin(); it != reported.stored.cend(); ++it) {
             ASSERT_TRUE(inFile.contains(it.key())) << "stored record " << it.key() << " is gone";
