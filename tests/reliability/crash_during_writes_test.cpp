@@ -94,8 +94,7 @@ TEST(CrashDuringWritesTest, KillNineAtRandomMomentsLosesNoStoredRecord) {
             Statement check = db.prepare("PRAGMA integrity_check");
             ASSERT_TRUE(check.step());
             ASSERT_EQ(check.columnText(0), "ok");
-            Statement rows =
-                db.prepare("SELECT Alblum_ID, Artist, ifnull(Notes, '') FROM Alblums");
+            Statement rows = db.prepare("SELECT Alblum_ID, Artist, ifnull(Notes, '') FROM Alblums");
             while (rows.step()) {
                 inFile[rows.columnInt64(0)] = Row{rows.columnText(1), rows.columnText(2)};
             }

@@ -30,7 +30,8 @@ TracedRun syncsOf(const QString& strace, const QString& path, int edits, const Q
     run.output = QString::fromUtf8(probe.readAll());
     run.ran = probe.exitCode() == 0 && run.output.contains(QStringLiteral("stored %1").arg(edits));
     static const QRegularExpression row(
-        QStringLiteral("^\\s*[\\d.]+\\s+[\\d.]+\\s+\\d+\\s+(\\d+)\\s+(?:\\d+\\s+)?(fsync|fdatasync)\\s*$"),
+        QStringLiteral(
+            "^\\s*[\\d.]+\\s+[\\d.]+\\s+\\d+\\s+(\\d+)\\s+(?:\\d+\\s+)?(fsync|fdatasync)\\s*$"),
         QRegularExpression::MultilineOption);
     const QString table = QString::fromUtf8(test::readAll(log));
     for (auto m = row.globalMatch(table); m.hasNext();) {
@@ -56,7 +57,8 @@ TEST(WritebackSyncsTest, HundredWriteBacksCostAboutHundredSyncs) {
         GTEST_SKIP() << "strace cannot trace here: " << none.output.toStdString();
     }
     ASSERT_TRUE(none.ran) << none.output.toStdString();
-    const TracedRun hundred = syncsOf(strace, path, 100, dir.filePath(QStringLiteral("hundred.log")));
+    const TracedRun hundred =
+        syncsOf(strace, path, 100, dir.filePath(QStringLiteral("hundred.log")));
     ASSERT_TRUE(hundred.ran) << hundred.output.toStdString();
     const long perHundred = hundred.syncs - none.syncs;
     std::printf("syncs: open and exit alone %ld, with 100 write-backs %ld\n", none.syncs,
