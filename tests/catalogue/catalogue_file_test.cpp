@@ -1,15 +1,22 @@
+#include "file_states.h"
 #include "store/catalogue_file.h"
+#include "store/catalogue_lock.h"
 #include "store/catalogue_schema.h"
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace cw;
+using cw::test::execSql;
+using cw::test::killWriterAfter;
 using cw::test::readAll;
 using cw::test::writeAll;
 
@@ -51,6 +58,11 @@ class CatalogueFileTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path() const { return dir.filePath(QString::fromLatin1(kCatalogueFileName)); }
+    static QString stored(const QString& p) {
+        Database db = Database::open(p, Database::Mode::ReadOnly);
+        Statement s = db.prepare("SELECT group_concat(Artist, '|') FROM Alblums");
+        return s.step() ? s.columnText(0) : QString();
+    }
 };
 
 TEST_F(CatalogueFileTest, NewCatalogueHasTheExactSchemaAndNoRecord) {
@@ -252,6 +264,144 @@ TEST_F(CatalogueFileTest, UnwritableFolderIsReportedAndLeavesNothing) {
     EXPECT_TRUE(out.contains(folder)) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("permission denied"))) << out.toStdString();
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// What lies under the catalogue's name decides what the message says: a link to a catalogue
+// is followed, and whatever is not a file is named for what it is, at once (a pipe is never
+// opened, so nothing waits on it), whether the catalogue is opened or made.
+TEST_F(CatalogueFileTest, WhatLiesUnderTheNameIsFollowedOrNamed) {
+    const QString real = dir.filePath(QStringLiteral("real.cwf"));
+    createCatalogueFile(real);
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        const char* reason; // empty: opens
+    };
+    const Case cases[] = {
+        {"link to a catalogue", [&](const QString& p) { QFile::link(real, p); }, ""},
+        {"folder", [](const QString& p) { QDir().mkdir(p); }, "is a folder, not a file"},
+        {"dangling link",
+         [&](const QString& p) { QFile::link(dir.filePath(QStringLiteral("gone.cwf")), p); },
+         "is a link to \""},
+        {"named pipe",
+         [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0644), 0); },
+         "is a named pipe (FIFO), not a file"},
+        {"link to a device", [](const QString& p) { QFile::link(QStringLiteral("/dev/zero"), p); },
+         "is a character device, not a file"},
+        {"100 bytes longer than its header",
+         [&](const QString& p) { writeAll(p, readAll(real) + QByteArray(100, '\0')); },
+         "100 bytes longer than its header says"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString p = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".cwf"));
+        c.make(p);
+        const QStringList folder = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            {
+                Database db = openCatalogue(p);
+                db.exec("INSERT INTO Alblums (Artist) VALUES ('through the link')");
+            }
+            EXPECT_STREQ(c.reason, "") << "opened";
+            EXPECT_TRUE(QFileInfo(p).isSymLink());
+            EXPECT_EQ(stored(real), "through the link");
+            EXPECT_EQ(readAll(real).mid(18, 2), QByteArray("\x01\x01"));
+            continue;
+        } catch (const DbError& e) {
+            ASSERT_STRNE(c.reason, "") << e.what();
+            EXPECT_TRUE(e.description().contains(p)) << e.what();
+            EXPECT_TRUE(e.description().contains(QString::fromLatin1(c.reason))) << e.what();
+            EXPECT_FALSE(e.description().contains(QLatin1String("truncated"))) << e.what();
+        }
+        if (QString::fromLatin1(c.reason).contains(QLatin1String(", not a file")) ||
+            QString::fromLatin1(c.reason).startsWith(QLatin1String("is a link"))) {
+            try {
+                createCatalogueFile(p);
+                ADD_FAILURE() << "made a catalogue over it";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.description().contains(QString::fromLatin1(c.reason))) << e.what();
+                EXPECT_FALSE(e.description().contains(QLatin1String("file exists"))) << e.what();
+            }
+            EXPECT_THROW(CatalogueLock lock(p), DbError);
+        }
+        EXPECT_LT(clock.elapsed(), 10000) << "waited on it";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), folder);
+    }
+}
+
+// A folder whose name is not UTF-8 text: its bytes are never re-encoded, so the catalogue is
+// made, opened and written in it like anywhere else.
+TEST_F(CatalogueFileTest, FolderWhoseNameIsNotTextWorks) {
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/caf\xE9 \xFF";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    const QString previous = QDir::currentPath();
+    ASSERT_EQ(::chdir(folder.constData()), 0);
+    const QString path = catalogueFilePathInCurrentDirectory();
+    try {
+        createCatalogueFile(path);
+        verifyCatalogueFile(path);
+        {
+            Database db = openCatalogue(path);
+            EXPECT_FALSE(db.isReadOnly());
+            db.exec("INSERT INTO Alblums (Artist) VALUES ('Björk')");
+        }
+        Database db = openCatalogue(path);
+        EXPECT_EQ(db.queryInt("SELECT count(*) FROM Alblums WHERE Artist = 'Björk'"), 1);
+    } catch (const DbError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    QDir::setCurrent(previous);
+    struct stat st {};
+    EXPECT_EQ(::stat((folder + "/Cratewise Data.cwf").constData(), &st), 0);
+}
+
+// A journal or log under the catalogue's name with no catalogue beside it belongs to a file
+// that was moved or deleted after a crash: played onto a new catalogue it would damage it (or
+// bring the old records back). It is moved aside under a name that says so, and the new
+// catalogue is sound and empty.
+TEST_F(CatalogueFileTest, JournalAndLogWithoutTheirCatalogueAreMovedAside) {
+    createCatalogueFile(path());
+    execSql(path(), "INSERT INTO Alblums (Artist) VALUES ('old')");
+    ASSERT_TRUE(killWriterAfter(path())); // a hot journal
+    const QByteArray journal = readAll(path() + "-journal");
+    ASSERT_FALSE(journal.isEmpty());
+    const QString other = dir.filePath(QStringLiteral("other.cwf"));
+    createCatalogueFile(other);
+    ASSERT_TRUE(killWriterAfter(other, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = "
+                                       "0; INSERT INTO Alblums (Artist) VALUES ('logged')"));
+    ASSERT_TRUE(QFile::rename(other + "-wal", path() + "-wal"));
+    const QByteArray log = readAll(path() + "-wal");
+    ASSERT_TRUE(QFile::rename(path(), dir.filePath(QStringLiteral("moved away.cwf"))));
+
+    const std::vector<MovedAside> moved = createCatalogueFile(path());
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0].from, path() + "-journal");
+    EXPECT_EQ(moved[1].from, path() + "-wal");
+    for (const MovedAside& m : moved) {
+        EXPECT_TRUE(m.to.startsWith(m.from + ".orphaned-")) << m.to.toStdString();
+        EXPECT_FALSE(QFile::exists(m.from));
+    }
+    EXPECT_EQ(readAll(moved[0].to), journal);
+    EXPECT_EQ(readAll(moved[1].to), log);
+    Database db = openCatalogue(path());
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM Alblums"), 0);
+    Statement check = db.prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(check.step());
+    EXPECT_EQ(check.columnText(0), "ok");
+}
+
+TEST_F(CatalogueFileTest, NewCataloguesNameEachCheckAfterItsField) {
+    createCatalogueFile(path());
+    Database db = Database::open(path(), Database::Mode::ReadOnly);
+    Statement sql = db.prepare("SELECT sql FROM sqlite_schema WHERE name = 'Alblums'");
+    ASSERT_TRUE(sql.step());
+    for (int f = FieldArtist; f < FieldCount; ++f) {
+        const QRegularExpression named(QStringLiteral("CONSTRAINT %1\\s+CHECK")
+                                           .arg(QLatin1String(checkConstraintName(f))));
+        EXPECT_TRUE(sql.columnText(0).contains(named)) << f;
+    }
 }
 
 } // namespace
