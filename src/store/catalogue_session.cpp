@@ -60,15 +60,16 @@ public:
 
     QString goneReason() const {
         struct stat open {};
-        if (file_->status(open) && open.st_nlink == 0) {
-            return said(QStringLiteral("has been deleted"));
-        }
+        const bool known = file_->status(open);
         struct stat now {};
         if (::stat(native_.constData(), &now) != 0) {
             const int err = errno;
+            if (known && open.st_nlink == 0) {
+                return said(QStringLiteral("has been deleted"));
+            }
             if (err == ENOENT || err == ENOTDIR) {
-                return said(QStringLiteral("has been moved or renamed: there is no file of "
-                                           "that name now"));
+                return said(QStringLiteral("has been moved or renamed"),
+                            QStringLiteral(": no file of that name is there now"));
             }
             return said(QStringLiteral("can no longer be reached (%1)").arg(systemErrorText(err)));
         }
@@ -119,9 +120,9 @@ public:
     }
 
 private:
-    QString said(const QString& what) const {
-        return QStringLiteral("The catalogue \"%1\" %2 since Cratewise opened it.")
-            .arg(path_, what);
+    QString said(const QString& what, const QString& more = {}) const {
+        return QStringLiteral("The catalogue \"%1\" %2 since Cratewise opened it%3.")
+            .arg(path_, what, more);
     }
 
     QString path_;
