@@ -85,7 +85,9 @@ void checkCatalogueLength(const CatalogueHeader& header, quint64 size, const QSt
         if (size < expected) {
             refuseDamaged(path, QStringLiteral("it is shorter than its header says (truncated)"));
         }
-        if (size > expected) {
+        // Whole pages past the end are unused space SQLite ignores (a file grown in chunks);
+        // a part of a page was written there by something else.
+        if (size > expected && (size - expected) % header.pageSize != 0) {
             refuseDamaged(path, QStringLiteral("it is %1 bytes longer than its header says "
                                                "(something was written past its end)")
                                     .arg(size - expected));
