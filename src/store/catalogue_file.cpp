@@ -157,6 +157,13 @@ std::vector<MovedAside> createCatalogueFile(const QString& path) {
             db.exec("PRAGMA synchronous = FULL");
             createCatalogueSchema(db);
         }
+        // Only while nothing is under the name: a journal beside a catalogue is its own.
+        if (examinePath(native).kind != PathKind::Missing) {
+            refuseUnlessRegularOrMissing(path);
+            throw DbError(
+                SQLITE_CANTOPEN,
+                QStringLiteral("Cannot create \"%1\": %2.").arg(path, systemErrorText(EEXIST)));
+        }
         moved = moveOrphansAside(native);
         if (::link(temp.constData(), native.constData()) != 0) {
             const int err = errno;

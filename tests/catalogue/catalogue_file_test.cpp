@@ -167,9 +167,11 @@ TEST_F(CatalogueFileTest, OpeningAGoodCatalogueChangesNoByte) {
 
 TEST_F(CatalogueFileTest, CreatingOverAnExistingFileFailsAndKeepsIt) {
     writeAll(path(), "precious");
+    writeAll(path() + "-journal", "its own journal");
     EXPECT_THROW(createCatalogueFile(path()), DbError);
     EXPECT_EQ(readAll(path()), "precious");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_EQ(readAll(path() + "-journal"), "its own journal");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 // Each refused file gives a message that names it and says why, and stays byte for byte.
