@@ -19,6 +19,10 @@ QString reasonFor(sqlite3* db, int code) {
     case SQLITE_FULL:
         return QStringLiteral("the disk is full");
     case SQLITE_READONLY:
+        if (code == SQLITE_READONLY_DBMOVED) {
+            return QStringLiteral("the file has been moved, renamed or deleted since it was "
+                                  "opened");
+        }
         return QStringLiteral("the file or its folder is read-only");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -172,7 +176,13 @@ void Database::setCommitGate(CommitGate gate) {
 }
 
 void Database::fail(int code, const QString& doing) const {
-    if (code == SQLITE_CONSTRAINT_COMMITHOOK && hooks_ && hooks_->refusal) {
+    // In the rollback journal SQLite itself notices a moved file, before the commit: the gate
+    // words it as it would have at the commit.
+    if (code == SQLITE_READONLY_DBMOVED && hooks_ && hooks_->gate) {
+        commitHook(hooks_.get());
+    }
+    if ((code == SQLITE_CONSTRAINT_COMMITHOOK || code == SQLITE_READONLY_DBMOVED) && hooks_ &&
+        hooks_->refusal) {
         throw DbError(*hooks_->refusal);
     }
     throw DbError(code, QStringLiteral("%1 \"%2\": %3.").arg(doing, path_, reasonFor(db_, code)));

@@ -111,6 +111,48 @@ TEST(CatalogueModesTest, ClosingBesideAnotherConnectionLeavesEveryChangeInTheFil
     EXPECT_TRUE(inRollbackJournal(path));
 }
 
+// No write goes into a catalogue that is no longer the file of its name, in WAL (where SQLite
+// would not notice) or in the rollback journal; the message says what became of it.
+TEST(CatalogueModesTest, MovedOrReplacedCatalogueTakesNoWrite) {
+    for (const char* mode : {"WAL", "DELETE"}) {
+        for (const bool replaced : {false, true}) {
+            SCOPED_TRACE(std::string(mode) + (replaced ? " replaced" : " moved"));
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
+            const QString aside = dir.filePath(QStringLiteral("aside.cwf"));
+            createCatalogueFile(path);
+            Database db = openCatalogue(path);
+            db.exec(QByteArray("PRAGMA journal_mode = ").append(mode).constData());
+            db.exec("INSERT INTO Alblums (Artist) VALUES ('before')");
+            ASSERT_TRUE(QFile::rename(path, aside));
+            if (replaced) {
+                createCatalogueFile(path);
+            }
+            try {
+                db.exec("INSERT INTO Alblums (Artist) VALUES ('after')");
+                ADD_FAILURE() << "stored";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.number(), ErrCatalogueGone) << e.what();
+                EXPECT_TRUE(e.description().contains(path)) << e.what();
+                EXPECT_TRUE(e.description().contains(replaced ? "replaced" : "moved")) << e.what();
+            }
+            EXPECT_EQ(artists(db), "before");
+        }
+    }
+    // Without a catalogue session, the adapter still gives the real reason.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.db"));
+    Database db = Database::open(path, Database::Mode::Create);
+    db.exec("CREATE TABLE t (x)");
+    ASSERT_TRUE(QFile::rename(path, path + ".moved"));
+    try {
+        db.exec("INSERT INTO t VALUES (1)");
+        ADD_FAILURE() << "stored";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.description().contains("moved")) << e.what();
+    }
+}
+
 // A catalogue that cannot be written opens for reading only, as it is, whatever its mode; where
 // SQLite cannot read it so, the message says exactly why. Run as "nobody", since root ignores
 // permissions. Nothing of the file or beside it changes.
