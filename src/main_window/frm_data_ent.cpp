@@ -27,26 +27,22 @@ namespace cw {
 namespace {
 
 struct FieldRow {
-    int index; // of lblLabels and txtFields
-    int top;   // twips
-    const char* caption;
+    Field field;       // also the index of lblLabels and txtFields
+    int top;           // twips
     int width, height; // of the input control, twips
-    int maxLength;     // 0: the box sets no limit
 };
 
-// In the order they stand on the window. Indices 4 and 5 are the combo boxes.
+// In the order they stand on the window; the captions and limits are the fields' own.
 constexpr FieldRow kRows[] = {
-    {0, 840, "Album ID:", 975, 285, 0},        {1, 1200, "Artist:", 2295, 285, 40},
-    {2, 1560, "Title:", 2295, 285, 40},        {3, 1920, "Label:", 2295, 285, 40},
-    {5, 2280, "Music Type:", 1455, 315, 0},    {4, 2640, "Media Type:", 1455, 315, 0},
-    {6, 3000, "Value:", 1095, 285, 8},         {7, 3360, "Year Recorded:", 615, 285, 0},
-    {8, 3720, "Date Purchased:", 975, 285, 0}, {9, 4080, "Notes:", 3375, 1455, 255},
+    {Field::AlblumId, 840, 975, 285},       {Field::Artist, 1200, 2295, 285},
+    {Field::Title, 1560, 2295, 285},        {Field::Label, 1920, 2295, 285},
+    {Field::MusicType, 2280, 1455, 315},    {Field::MediaType, 2640, 1455, 315},
+    {Field::Value, 3000, 1095, 285},        {Field::YearRecorded, 3360, 615, 285},
+    {Field::DatePurchased, 3720, 975, 285}, {Field::Notes, 4080, 3375, 1455},
 };
 
-QString accessibleCaption(const char* caption) {
-    QString s = QString::fromLatin1(caption);
-    s.chop(1); // the colon
-    return s;
+bool isComboField(Field f) {
+    return f == Field::MediaType || f == Field::MusicType;
 }
 
 } // namespace
@@ -101,22 +97,25 @@ void frmDataEnt::buildFields() {
     const QFont captionFont = layoutFont(QStringLiteral("System"), 9.75, true);
     auto* filter = new ShortcutOverrideFilter(this);
     for (const FieldRow& row : kRows) {
-        auto* label = new QLabel(QString::fromLatin1(row.caption), client_);
-        label->setObjectName(QStringLiteral("lblLabels(%1)").arg(row.index));
+        const int index = fieldIndex(row.field);
+        // The pick lists take any text; the other text boxes stop at the field's size.
+        const int maxLength = isComboField(row.field) ? 0 : fieldDef(row.field).size;
+        auto* label = new QLabel(fieldCaption(row.field) + QLatin1Char(':'), client_);
+        label->setObjectName(QStringLiteral("lblLabels(%1)").arg(index));
         label->setGeometry(twipsRect(120, row.top, 1815, 255));
         label->setFont(captionFont);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        lblLabels_.at(size_t(row.index)) = label;
+        lblLabels_.at(size_t(index)) = label;
 
         QWidget* input = nullptr;
-        if (row.index == 4 || row.index == 5) {
+        if (isComboField(row.field)) {
             auto* combo = new QComboBox(client_);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->setCompleter(nullptr); // what the user types is what is stored
             combo->setMaxVisibleItems(16);
             combo->lineEdit()->installEventFilter(filter);
-            if (row.index == 4) {
+            if (row.field == Field::MediaType) {
                 combo->setObjectName(QStringLiteral("cboMedium"));
                 combo->setEditText(QStringLiteral("Cassette"));
                 cboMedium_ = combo;
@@ -126,31 +125,33 @@ void frmDataEnt::buildFields() {
                 cboMusicType_ = combo;
             }
             input = combo;
-        } else if (row.index == 9) {
+        } else if (row.field == Field::Notes) {
             auto* notes = new LimitedTextEdit(client_);
-            notes->setMaxLength(row.maxLength);
+            notes->setMaxLength(maxLength);
             notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             input = notes;
             txtFields_.at(9) = notes;
         } else {
             auto* edit = new QLineEdit(client_);
-            if (row.maxLength > 0) {
-                new CharacterLimit(row.maxLength, edit);
+            if (maxLength > 0) {
+                new CharacterLimit(maxLength, edit);
             }
             input = edit;
-            txtFields_.at(size_t(row.index)) = edit;
+            txtFields_.at(size_t(index)) = edit;
         }
-        if (row.index != 4 && row.index != 5) {
-            input->setObjectName(QStringLiteral("txtFields(%1)").arg(row.index));
+        if (!isComboField(row.field)) {
+            input->setObjectName(QStringLiteral("txtFields(%1)").arg(index));
         }
         input->setGeometry(twipsRect(2160, row.top, row.width, row.height));
-        input->setAccessibleName(accessibleCaption(row.caption));
+        input->setAccessibleName(fieldCaption(row.field));
         input->installEventFilter(filter);
         label->setBuddy(input);
     }
-    for (int f = 0; f < 10; ++f) {
-        QWidget* control = f == 4 ? cboMedium_ : f == 5 ? cboMusicType_ : txtFields_.at(size_t(f));
+    for (const Field f : kAllFields) {
+        QWidget* control = f == Field::MediaType   ? cboMedium_
+                           : f == Field::MusicType ? cboMusicType_
+                                                   : txtFields_.at(size_t(fieldIndex(f)));
         Data1_->bind(control, f);
     }
     // The key is bound but never shown.

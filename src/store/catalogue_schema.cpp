@@ -42,8 +42,8 @@ void createCatalogueSchema(Database& db) {
     tx.commit();
 }
 
-QByteArray checkConstraintName(int field) {
-    const FieldDef& f = kFields.at(size_t(field));
+QByteArray checkConstraintName(Field field) {
+    const FieldDef& f = fieldDef(field);
     switch (f.type) {
     case FieldType::Text:
         return QByteArray(f.name) + "_length";
@@ -126,7 +126,7 @@ void checkCatalogueSchema(const Database& db) {
         present.insert(name.toLower());
         const bool primary = columns.columnInt64(2) != 0;
         primaryColumns += primary ? 1 : 0;
-        if (name.compare(QLatin1String(kFields[FieldAlblumId].name), Qt::CaseInsensitive) == 0) {
+        if (name.compare(QLatin1String(fieldDef(Field::AlblumId).name), Qt::CaseInsensitive) == 0) {
             keyIsPrimary = primary;
             keyIsInteger = columns.columnText(1) == QLatin1String("INTEGER");
         }
@@ -144,7 +144,7 @@ void checkCatalogueSchema(const Database& db) {
                             "SELECT * FROM Alblums ORDER BY Alblum_ID DESC LIMIT 1"}) {
         Statement row = db.prepare(sql);
         if (row.step()) {
-            for (int c = 0; c < FieldCount; ++c) {
+            for (int c = 0; c < kFieldCount; ++c) {
                 (void)row.columnText(c);
             }
         }

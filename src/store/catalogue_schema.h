@@ -73,7 +73,7 @@ void createCatalogueSchema(Database& db);
 
 // The name of the CHECK constraint that holds field to what it takes ("Artist_length"), in
 // catalogues made since the constraints were named; empty for the key.
-QByteArray checkConstraintName(int field);
+QByteArray checkConstraintName(Field field);
 
 // Checks that db holds a catalogue the record set can show: the header marks, a table
 // Alblums (not a view, a virtual or a WITHOUT ROWID table) with every field, Alblum_ID its

@@ -51,10 +51,6 @@ PathKind::Kind kindOf(mode_t mode) {
 
 } // namespace
 
-QString systemErrorText(int err) {
-    return QString::fromLocal8Bit(std::strerror(err)).toLower();
-}
-
 PathKind examinePath(const QByteArray& native) {
     PathKind out;
     struct stat st {};

@@ -69,7 +69,4 @@ private:
     ino_t inode_;
 };
 
-// The text of errno as a message part ("permission denied").
-QString systemErrorText(int err);
-
 } // namespace cw

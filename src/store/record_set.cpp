@@ -172,7 +172,7 @@ struct RecordSet::Impl {
     [[noreturn]] void refuseWrite(int rc, const QString& message) const {
         // A refusal of the commit gate (the catalogue moved away) is the adapter's to word.
         if ((rc & 0xff) == SQLITE_CONSTRAINT && rc != SQLITE_CONSTRAINT_COMMITHOOK) {
-            const int field = refusedField(db, rc, message, setMask, shown);
+            const int field = refusedField(db, rc, message, setMask, shown.values);
             if (field > 0) {
                 throw DbError(ErrFieldRefused,
                               QStringLiteral("The record cannot be stored in \"%1\": %2.")

@@ -11,7 +11,7 @@ namespace {
 
 QByteArray columnList(std::uint32_t mask) {
     QByteArray out;
-    for (int f = 0; f < FieldCount; ++f) {
+    for (int f = 0; f < kFieldCount; ++f) {
         if (mask & (1u << f)) {
             if (!out.isEmpty()) {
                 out += ", ";
@@ -28,10 +28,10 @@ bool isNamePart(QChar c) {
 
 } // namespace
 
-static_assert(kKeyParameter == FieldCount, "the key's parameter follows the fields'");
+static_assert(kKeyParameter == kFieldCount, "the key's parameter follows the fields'");
 
 QByteArray selectRowSql() {
-    return "SELECT " + columnList((1u << FieldCount) - 1) + " FROM Alblums WHERE Alblum_ID = ?1";
+    return "SELECT " + columnList((1u << kFieldCount) - 1) + " FROM Alblums WHERE Alblum_ID = ?1";
 }
 
 QByteArray insertSql(std::uint32_t mask) {
@@ -39,7 +39,7 @@ QByteArray insertSql(std::uint32_t mask) {
         return "INSERT INTO Alblums DEFAULT VALUES";
     }
     QByteArray values;
-    for (int f = 1; f < FieldCount; ++f) {
+    for (int f = 1; f < kFieldCount; ++f) {
         if (mask & (1u << f)) {
             values += (values.isEmpty() ? "?" : ", ?") + QByteArray::number(f);
         }
@@ -49,7 +49,7 @@ QByteArray insertSql(std::uint32_t mask) {
 
 QByteArray updateSql(std::uint32_t mask) {
     QByteArray sets;
-    for (int f = 1; f < FieldCount; ++f) {
+    for (int f = 1; f < kFieldCount; ++f) {
         if (mask & (1u << f)) {
             sets += (sets.isEmpty() ? "" : ", ") + QByteArray(kFields[size_t(f)].name) + " = ?" +
                     QByteArray::number(f);
@@ -59,26 +59,27 @@ QByteArray updateSql(std::uint32_t mask) {
            QByteArray::number(kKeyParameter);
 }
 
-QByteArray findFirstSql(int field) {
-    return "SELECT Alblum_ID FROM Alblums WHERE " + QByteArray(kFields[size_t(field)].name) +
-           " = ?1 COLLATE " + kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1";
+QByteArray findFirstSql(Field field) {
+    return "SELECT Alblum_ID FROM Alblums WHERE " +
+           QByteArray(kFields[size_t(fieldIndex(field))].name) + " = ?1 COLLATE " +
+           kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1";
 }
 
-QByteArray findFirstInRangeSql(int field) {
+QByteArray findFirstInRangeSql(Field field) {
     return "SELECT Alblum_ID FROM Alblums WHERE Alblum_ID BETWEEN ?2 AND ?3 AND " +
-           QByteArray(kFields[size_t(field)].name) + " = ?1 COLLATE " + kGeneralCollation +
-           " ORDER BY Alblum_ID LIMIT 1";
+           QByteArray(kFields[size_t(fieldIndex(field))].name) + " = ?1 COLLATE " +
+           kGeneralCollation + " ORDER BY Alblum_ID LIMIT 1";
 }
 
 namespace {
 
 // The field whose constraint the message names: the name is a whole word of it.
 int fieldOfNamedConstraint(const QString& message, std::uint32_t mask) {
-    for (int f = 1; f < FieldCount; ++f) {
+    for (int f = 1; f < kFieldCount; ++f) {
         if (!(mask & (1u << f))) {
             continue;
         }
-        const QString name = QString::fromLatin1(checkConstraintName(f));
+        const QString name = QString::fromLatin1(checkConstraintName(Field(f)));
         for (qsizetype at = message.indexOf(name); at >= 0; at = message.indexOf(name, at + 1)) {
             const qsizetype after = at + name.size();
             if ((at == 0 || !isNamePart(message[at - 1])) &&
@@ -129,7 +130,7 @@ bool refusedAlone(Database& db, int field, const QVariant& value) {
 } // namespace
 
 int refusedField(Database& db, int rc, const QString& message, std::uint32_t mask,
-                 const std::array<QVariant, FieldCount>& values) {
+                 const std::array<QVariant, kFieldCount>& values) {
     if (rc != SQLITE_CONSTRAINT_CHECK) {
         return -1;
     }
@@ -138,7 +139,7 @@ int refusedField(Database& db, int rc, const QString& message, std::uint32_t mas
         return named;
     }
     try {
-        for (int f = 1; f < FieldCount; ++f) {
+        for (int f = 1; f < kFieldCount; ++f) {
             if ((mask & (1u << f)) && refusedAlone(db, f, values[size_t(f)])) {
                 return f;
             }

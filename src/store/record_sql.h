@@ -23,9 +23,9 @@ QByteArray insertSql(std::uint32_t mask);
 // UPDATE of the fields in mask (at least one) of the row whose key is ?10.
 QByteArray updateSql(std::uint32_t mask);
 // The first key in stored order whose field equals ?1 under the general text order.
-QByteArray findFirstSql(int field);
+QByteArray findFirstSql(Field field);
 // The same within the keys ?2 to ?3.
-QByteArray findFirstInRangeSql(int field);
+QByteArray findFirstInRangeSql(Field field);
 
 inline constexpr int kKeyParameter = 10;
 
@@ -35,6 +35,6 @@ inline constexpr int kKeyParameter = 10;
 // one made before, each value in mask is tried alone against the table's own constraints, in
 // a savepoint that is rolled back. -1 when no single field of mask is to blame.
 int refusedField(Database& db, int rc, const QString& message, std::uint32_t mask,
-                 const std::array<QVariant, FieldCount>& values);
+                 const std::array<QVariant, kFieldCount>& values);
 
 } // namespace cw

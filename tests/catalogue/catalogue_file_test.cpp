@@ -399,10 +399,10 @@ TEST_F(CatalogueFileTest, NewCataloguesNameEachCheckAfterItsField) {
     Database db = Database::open(path(), Database::Mode::ReadOnly);
     Statement sql = db.prepare("SELECT sql FROM sqlite_schema WHERE name = 'Alblums'");
     ASSERT_TRUE(sql.step());
-    for (int f = FieldArtist; f < FieldCount; ++f) {
-        const QRegularExpression named(QStringLiteral("CONSTRAINT %1\\s+CHECK")
-                                           .arg(QLatin1String(checkConstraintName(f))));
-        EXPECT_TRUE(sql.columnText(0).contains(named)) << f;
+    for (const Field f : kUserFields) {
+        const QRegularExpression named(
+            QStringLiteral("CONSTRAINT %1\\s+CHECK").arg(QLatin1String(checkConstraintName(f))));
+        EXPECT_TRUE(sql.columnText(0).contains(named)) << fieldIndex(f);
     }
 }
 

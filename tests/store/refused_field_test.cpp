@@ -37,19 +37,19 @@ CREATE UNIQUE INDEX "Alblum_ID" ON Alblums (Alblum_ID);
 )sql";
 
 struct Refusal {
-    int field;
+    Field field;
     QVariant value;
 };
 
 const Refusal kRefusals[] = {
-    {FieldArtist, QString(41, QLatin1Char('a'))},
-    {FieldLabel, QString(41, QChar(0x00E9))},
-    {FieldMediaType, QString(21, QLatin1Char('m'))},
-    {FieldValue, QStringLiteral("123456789")},
-    {FieldYearRecorded, qint64(40000)},
-    {FieldYearRecorded, 1996.5},
-    {FieldDatePurchased, QStringLiteral("1996-02-30")},
-    {FieldNotes, QString(256, 'n')},
+    {Field::Artist, QString(41, QLatin1Char('a'))},
+    {Field::Label, QString(41, QChar(0x00E9))},
+    {Field::MediaType, QString(21, QLatin1Char('m'))},
+    {Field::Value, QStringLiteral("123456789")},
+    {Field::YearRecorded, qint64(40000)},
+    {Field::YearRecorded, 1996.5},
+    {Field::DatePurchased, QStringLiteral("1996-02-30")},
+    {Field::Notes, QString(256, 'n')},
 };
 
 class RefusedFieldTest : public ::testing::TestWithParam<bool> {
@@ -71,8 +71,8 @@ TEST_P(RefusedFieldTest, TheRefusedFieldIsNamed) {
     Database db = openCatalogue(path);
     RecordSet rs(db);
     for (const Refusal& r : kRefusals) {
-        SCOPED_TRACE(r.field);
-        rs.setValue(FieldTitle, QStringLiteral("fits"));
+        SCOPED_TRACE(fieldIndex(r.field));
+        rs.setValue(Field::Title, QStringLiteral("fits"));
         rs.setValue(r.field, r.value);
         try {
             rs.Update();
@@ -91,18 +91,20 @@ TEST_P(RefusedFieldTest, TheRefusedFieldIsNamed) {
 TEST_P(RefusedFieldTest, TheFieldDoesNotHangOnTheMessagesWording) {
     Database db = openCatalogue(path);
     for (const Refusal& r : kRefusals) {
-        SCOPED_TRACE(r.field);
-        std::array<QVariant, FieldCount> values;
-        values[FieldTitle] = QStringLiteral("fits");
-        values[size_t(r.field)] = r.value;
-        const std::uint32_t mask = (1u << FieldTitle) | (1u << r.field);
+        SCOPED_TRACE(fieldIndex(r.field));
+        FieldValues values;
+        values[Field::Title] = QStringLiteral("fits");
+        values[r.field] = r.value;
+        const std::uint32_t mask = (1u << fieldIndex(Field::Title)) | (1u << fieldIndex(r.field));
         EXPECT_EQ(refusedField(db, SQLITE_CONSTRAINT_CHECK, QStringLiteral("Prüfung verletzt"),
-                               mask, values),
-                  r.field);
+                               mask, values.values),
+                  fieldIndex(r.field));
     }
-    std::array<QVariant, FieldCount> fits;
-    fits[FieldTitle] = QStringLiteral("fits");
-    EXPECT_EQ(refusedField(db, SQLITE_CONSTRAINT_CHECK, QString(), 1u << FieldTitle, fits), -1);
+    FieldValues fits;
+    fits[Field::Title] = QStringLiteral("fits");
+    EXPECT_EQ(refusedField(db, SQLITE_CONSTRAINT_CHECK, QString(), 1u << fieldIndex(Field::Title),
+                           fits.values),
+              -1);
     EXPECT_EQ(db.queryInt("SELECT count(*) FROM Alblums"), 1);
     db.exec("BEGIN IMMEDIATE"); // no transaction was left open
     db.exec("ROLLBACK");
@@ -119,7 +121,7 @@ TEST_P(RefusedFieldTest, OlderCataloguesKeepTheirSchema) {
     {
         Database db = openCatalogue(path);
         RecordSet rs(db);
-        rs.setValue(FieldArtist, QStringLiteral("Changed"));
+        rs.setValue(Field::Artist, QStringLiteral("Changed"));
         rs.Update();
     }
     EXPECT_EQ(schemaOf(), schema);
