@@ -113,7 +113,7 @@ void frmFind::btnFind_Click() {
             std::optional<std::int64_t> key;
             {
                 // The search's own connection, released when the search ends.
-                Database db = openCatalogue(cataloguePath_);
+                Database db = openCatalogueForReading(cataloguePath_);
                 key = findFirstKey(db, field, term);
             }
             checkCatalogueInPlace(cataloguePath_);

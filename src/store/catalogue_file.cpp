@@ -191,6 +191,11 @@ Database openCatalogue(const QString& path) {
     return in.writable ? openForWriting(path, in) : openForReading(path, in);
 }
 
+Database openCatalogueForReading(const QString& path) {
+    const CatalogueInspection in = inspectCatalogue(path);
+    return in.hotJournal ? openForWriting(path, in) : openForReading(path, in);
+}
+
 void verifyCatalogueFile(const QString& path) {
     (void)inspectCatalogue(path);
 }

@@ -35,6 +35,11 @@ std::vector<MovedAside> createCatalogueFile(const QString& path);
 // connection's isReadOnly() is true). Throws DbError naming the file and the reason.
 Database openCatalogue(const QString& path);
 
+// The same checks, then a connection for reading alone that leaves the file as it is (a search,
+// an export): no change of journal mode, nothing written. Only a journal a crash left is
+// rolled back first, since the file cannot be read without that.
+Database openCatalogueForReading(const QString& path);
+
 // The checks of openCatalogue, without opening it for use: changes nothing.
 void verifyCatalogueFile(const QString& path);
 

@@ -237,7 +237,7 @@ int runExport(const Request& r, const QString& catalogue, QTextStream& out, QTex
     ExportSummary summary;
     {
         ProgressLine line(err, r.file);
-        Database db = openCatalogue(catalogue);
+        Database db = openCatalogueForReading(catalogue);
         summary = exportCsvFile(db, r.file, line.progress());
     }
     out << "Exported " << albums(summary.albums) << " to \"" << r.file << "\".\n";

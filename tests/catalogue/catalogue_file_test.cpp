@@ -162,7 +162,12 @@ TEST_F(CatalogueFileTest, OpeningAGoodCatalogueChangesNoByte) {
     const QByteArray before = readAll(path());
     verifyCatalogueFile(path());
     verifyCatalogueFile(path());
+    {
+        Database reader = openCatalogueForReading(path()); // as a search or an export reads
+        EXPECT_EQ(reader.queryInt("SELECT count(*) FROM Alblums"), 1);
+    }
     EXPECT_EQ(readAll(path()), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 TEST_F(CatalogueFileTest, CreatingOverAnExistingFileFailsAndKeepsIt) {

@@ -99,8 +99,8 @@ TEST(CatalogueModesTest, ClosingBesideAnotherConnectionLeavesEveryChangeInTheFil
         Database db = openCatalogue(path);
         db.exec("INSERT INTO Alblums (Artist) VALUES ('Kept')");
         {
-            Database find = openCatalogue(path); // as a search does, and closes again
-            EXPECT_EQ(artists(find), "Kept");
+            Database second = openCatalogue(path); // opened and closed again meanwhile
+            EXPECT_EQ(artists(second), "Kept");
         }
         db.exec("INSERT INTO Alblums (Artist) VALUES ('Also')");
         EXPECT_EQ(artists(*reader), "Kept|Also");
