@@ -30,7 +30,7 @@ enum StoreError : int {
     ErrFieldRefused = 3007, // a value a field does not accept
     ErrDiskFull = 3008,
     ErrReadOnly = 3009,
-    ErrNotFound = 3010,
+    ErrNotFound = 3010,      // the record has been deleted by another program
     ErrNotAFile = 3011,      // a folder, device, pipe or dangling link under a file's name
     ErrCatalogueGone = 3012, // the open catalogue was deleted, moved or replaced meanwhile
     ErrUnreadable = 3013,    // cannot be read where it lies, as it is (a read-only folder)

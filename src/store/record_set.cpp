@@ -120,13 +120,41 @@ struct RecordSet::Impl {
         shown = stored;
     }
 
-    void moveTo(std::int64_t index) {
-        FieldValues row;
-        fetchRow(keys[size_t(index)], row);
-        pos = index;
-        deletedHere = false;
-        stored = std::move(row);
-        dropPending();
+    // Makes the record at index current. A record deleted meanwhile by another connection
+    // leaves the keyset; with step +1 or -1 the move goes on to the next record in that
+    // direction that still exists (settling outside when none is left), with step 0 it ends
+    // there. False when no record became current.
+    bool moveTo(std::int64_t index, int step) {
+        while (index >= 0 && index < count()) {
+            FieldValues row;
+            if (fetchRow(keys[size_t(index)], row)) {
+                pos = index;
+                deletedHere = false;
+                stored = std::move(row);
+                dropPending();
+                return true;
+            }
+            forget(index);
+            if (step == 0) {
+                return false;
+            }
+            index += step < 0 ? -1 : 0;
+        }
+        settleOutside(step < 0 ? -1 : count());
+        return false;
+    }
+
+    // Drops the key at index, gone from the file; the current record stays current, and when
+    // it is the one gone, none is, as after Delete.
+    void forget(std::int64_t index) {
+        keys.erase(keys.begin() + index);
+        if (index < pos) {
+            --pos;
+        } else if (index == pos && !deletedHere) {
+            deletedHere = true;
+            stored = FieldValues{};
+            dropPending();
+        }
     }
 
     // Before the first (index -1) or after the last (index count()).
@@ -217,16 +245,18 @@ struct RecordSet::Impl {
                 std::int64_t(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
             newPending = false;
             setMask = 0;
-            moveTo(index);
+            moveTo(index, 0);
             return;
         }
         if (sqlite3_changes(db.handle()) == 0) {
+            // Triggers are off, so no change means no row.
+            forget(pos);
             throw DbError(ErrNotFound,
-                          QStringLiteral("The record cannot be stored in \"%1\": it has been "
-                                         "deleted meanwhile.")
+                          QStringLiteral("The record cannot be stored in \"%1\": another "
+                                         "program has deleted it meanwhile.")
                               .arg(db.path()));
         }
-        moveTo(pos);
+        moveTo(pos, 0);
     }
 
     std::int64_t findFirstKey(Field field, const QString& term) {
@@ -260,7 +290,7 @@ RecordSet::RecordSet(Database& db) {
     if (impl->keys.empty()) {
         impl->settleOutside(-1);
     } else {
-        impl->moveTo(0);
+        impl->moveTo(0, +1);
     }
     d = impl.release();
 }
@@ -293,14 +323,14 @@ void RecordSet::MoveFirst() {
     if (d->keys.empty()) {
         d->noCurrent();
     }
-    d->moveTo(0);
+    d->moveTo(0, +1);
 }
 
 void RecordSet::MoveLast() {
     if (d->keys.empty()) {
         d->noCurrent();
     }
-    d->moveTo(d->count() - 1);
+    d->moveTo(d->count() - 1, -1);
 }
 
 void RecordSet::MoveNext() {
@@ -312,7 +342,7 @@ void RecordSet::MoveNext() {
     if (target >= d->count()) {
         d->settleOutside(d->count());
     } else {
-        d->moveTo(target);
+        d->moveTo(target, +1);
     }
 }
 
@@ -324,17 +354,13 @@ void RecordSet::MovePrevious() {
     if (target < 0) {
         d->settleOutside(-1);
     } else {
-        d->moveTo(target);
+        d->moveTo(target, -1);
     }
 }
 
 bool RecordSet::moveToKey(std::int64_t key) {
     const std::int64_t index = d->indexOf(key);
-    if (index < 0) {
-        return false;
-    }
-    d->moveTo(index);
-    return true;
+    return index >= 0 && d->moveTo(index, 0);
 }
 
 const FieldValues& RecordSet::values() const {
@@ -428,10 +454,7 @@ void RecordSet::FindFirst(Field field, const QString& term) {
     }
     const std::int64_t key = d->findFirstKey(field, term);
     const std::int64_t index = key < 0 ? -1 : d->indexOf(key);
-    d->noMatch = index < 0;
-    if (index >= 0) {
-        d->moveTo(index);
-    }
+    d->noMatch = index < 0 || !d->moveTo(index, 0);
 }
 
 bool RecordSet::NoMatch() const {

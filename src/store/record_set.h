@@ -34,7 +34,9 @@ struct FieldValues {
 //
 // Every move (MoveFirst/Last/Next/Previous, moveToKey and a FindFirst that matches) drops a
 // pending new record or edit, as CancelUpdate does: whoever owns the edit stores it first.
-// A fetch that fails throws DbError and leaves the position as it was.
+// A fetch that fails throws DbError and leaves the position as it was. A record that another
+// connection has deleted meanwhile leaves the keyset when a move reaches it, and the move goes
+// on in its direction to the next record that still exists, so no move shows an empty record.
 //
 // No statement is left open between calls, so the record set holds no read transaction and
 // other connections can read and write the file meanwhile.
@@ -60,7 +62,8 @@ public:
     void MoveLast();
     void MoveNext();
     void MovePrevious();
-    // Makes the record with this key current; false (and nothing moves) if there is none.
+    // Makes the record with this key current; false (and nothing moves) if there is none, or
+    // no longer is.
     // A record stored meanwhile by another connection joins the keyset at its place.
     bool moveToKey(std::int64_t key);
 
@@ -85,8 +88,10 @@ public:
     // were set (so another tool's odd values in the others stay as they are). A stored new
     // record joins the keyset at its end and becomes current. Throws DbError and the record
     // stays pending with the keyset unchanged: ErrFieldRefused naming the field and what it
-    // takes when a value does not fit its field, ErrNotFound when the edited record has gone,
-    // ErrNoCurrentRecord when nothing is pending, else the engine's failure.
+    // takes when a value does not fit its field, ErrNoCurrentRecord when nothing is pending,
+    // else the engine's failure. The one exception is ErrNotFound, when another connection
+    // has deleted the edited record: it leaves the keyset and the edit is dropped, as after
+    // Delete.
     void Update();
     // Drops a pending new record or edit.
     void CancelUpdate();

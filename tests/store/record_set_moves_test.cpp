@@ -178,6 +178,70 @@ TEST_F(RecordSetMoves, MoveToKeyFindsStoredRecordsOnly) {
     expectState(rs, 3, false, false, QStringLiteral("key stored meanwhile"));
 }
 
+// Another program deletes records while the record set is open: a move that reaches one
+// goes on in its direction to the next that still exists, and the keyset forgets it.
+TEST_F(RecordSetMoves, MovesSkipRecordsDeletedMeanwhile) {
+    for (int i = 0; i < 5; ++i) {
+        addAlbum(artistAt(i));
+    }
+    struct Case {
+        const char* name;
+        const char* deleted; // keys, as SQL
+        Op before;           // where the record set stands first
+        Op op;
+        int artist;   // -1: no current record
+        int position; // afterwards
+        bool bof, eof;
+    };
+    const Case cases[] = {
+        {"next over one", "2", Op::First, Op::Next, 2, 1, false, false},
+        {"next over two", "2, 3", Op::First, Op::Next, 3, 1, false, false},
+        {"next over the rest", "2, 3, 4, 5", Op::First, Op::Next, -1, -1, false, true},
+        {"previous over one", "4", Op::Last, Op::Previous, 2, 2, false, false},
+        {"previous over the rest", "1, 2, 3, 4", Op::Last, Op::Previous, -1, -1, true, false},
+        {"first", "1, 2", Op::Last, Op::First, 2, 0, false, false},
+        {"last", "4, 5", Op::First, Op::Last, 2, 2, false, false},
+        {"first when all are gone", "1, 2, 3, 4, 5", Op::Last, Op::First, -1, -1, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        execSql(path_, "DELETE FROM Alblums; DELETE FROM sqlite_sequence");
+        for (int i = 0; i < 5; ++i) {
+            addAlbum(artistAt(i));
+        }
+        Database db = openCatalogue(path_);
+        RecordSet rs(db);
+        apply(rs, c.before);
+        execSql(path_, QByteArray("DELETE FROM Alblums WHERE Alblum_ID IN (") + c.deleted + ")");
+        apply(rs, c.op);
+        EXPECT_EQ(rs.AbsolutePosition(), c.position);
+        EXPECT_EQ(rs.isBOF(), c.bof);
+        EXPECT_EQ(rs.isEOF(), c.eof);
+        if (c.artist >= 0) {
+            EXPECT_EQ(rs.values()[FieldArtist].toString(), artistAt(c.artist));
+        } else {
+            EXPECT_FALSE(rs.values()[FieldArtist].isValid());
+        }
+        EXPECT_EQ(rs.RecordCount(), storedCount());
+    }
+}
+
+TEST_F(RecordSetMoves, MoveToKeyOfARecordDeletedMeanwhileMovesNowhere) {
+    for (int i = 0; i < 3; ++i) {
+        addAlbum(artistAt(i));
+    }
+    Database db = openCatalogue(path_);
+    RecordSet rs(db);
+    rs.MoveNext();
+    execSql(path_, "DELETE FROM Alblums WHERE Alblum_ID IN (1, 3)");
+    EXPECT_FALSE(rs.moveToKey(3));
+    EXPECT_FALSE(rs.moveToKey(1));
+    // The current record stays, now the first.
+    EXPECT_EQ(rs.AbsolutePosition(), 0);
+    EXPECT_EQ(rs.values()[FieldArtist].toString(), artistAt(1));
+    EXPECT_EQ(rs.RecordCount(), 1);
+}
+
 class RecordSetDelete : public CatalogueFixture {
 protected:
     void SetUp() override {

@@ -97,6 +97,36 @@ TEST_F(RecordSetWrite, MoveDropsAPendingEdit) {
     EXPECT_EQ(storedValue(second, "Artist").toString(), QStringLiteral("Two"));
 }
 
+// The edited record deleted by another program: the record set says so, forgets the key and
+// stands as after Delete, so Next and Previous go on from where it was.
+TEST_F(RecordSetWrite, EditOfARecordDeletedMeanwhileIsRefusedAndItsKeyForgotten) {
+    addAlbum(QStringLiteral("One"));
+    const std::int64_t second = addAlbum(QStringLiteral("Two"));
+    addAlbum(QStringLiteral("Three"));
+    Database db = openCatalogue(path_);
+    RecordSet rs(db);
+    rs.MoveNext();
+    execSql(path_,
+            QByteArray("DELETE FROM Alblums WHERE Alblum_ID = ") + QByteArray::number(second));
+    rs.setValue(FieldArtist, QStringLiteral("edited"));
+    try {
+        rs.Update();
+        ADD_FAILURE() << "the edit of a deleted record was stored";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.number(), ErrNotFound);
+        EXPECT_TRUE(e.description().contains(path_)) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("deleted")))
+            << e.description().toStdString();
+    }
+    EXPECT_FALSE(rs.isEditPending());
+    EXPECT_FALSE(rs.hasCurrent());
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(storedCount(), 2);
+    rs.MoveNext();
+    EXPECT_EQ(rs.values()[FieldArtist].toString(), QStringLiteral("Three"));
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+}
+
 struct Refusal {
     Field field;
     QVariant value;
