@@ -15,6 +15,7 @@ void frmDataEnt::buildBinding() {
     connect(Data1_, &RecordBinding::Error, this, &frmDataEnt::Data1_Error);
     connect(Data1_, &RecordBinding::Reposition, this, &frmDataEnt::Data1_Reposition);
     connect(Data1_, &RecordBinding::Validate, this, &frmDataEnt::Data1_Validate);
+    Data1_->setGoneQuestion([this] { return Data1_RecordGone(); });
     connect(this, &frmDataEnt::loadHandlerReturned, Data1_, [this] {
         guarded([this] { Data1_->open(); });
         // A catalogue the binding cannot show ends the start-up as a refused file does: its
@@ -30,26 +31,44 @@ QWidget* frmDataEnt::bindingBand() const {
     return Data1_;
 }
 
-void frmDataEnt::Data1_Error(int number, const QString& description, int* response) {
+void frmDataEnt::Data1_Error(int number, const QString& description) {
     (void)number;
     services_.messageBox(QStringLiteral("Data error event hit err:") + description);
-    *response = 0;
 }
 
 void frmDataEnt::Data1_Reposition() {
     services_.setMousePointer(PointerDefault);
-    // From here on a failure leaves the caption as it was.
-    try {
+    guarded([this] {
+        // Without a record set there is no position to give, and the caption keeps its text.
+        if (!Data1_->isOpen()) {
+            return;
+        }
         const int position = Data1_->Recordset().AbsolutePosition();
         Data1_->setCaption(QStringLiteral("Record: ") + plainNumberText(position + 1));
-    } catch (...) {
-    }
+    });
 }
 
-void frmDataEnt::Data1_Validate(int action, int* save) {
+void frmDataEnt::Data1_Validate(int action) {
     (void)action;
-    (void)save;
     services_.setMousePointer(PointerHourglass);
+}
+
+RecordBinding::GoneChoice frmDataEnt::Data1_RecordGone() {
+    const MessageAnswer answer = services_.messageBox(
+        QStringLiteral("Another program has deleted the record you were editing from \"%1\".\n\n"
+                       "Store your changes as a new record?\n"
+                       "Yes stores them as a new record, No discards them, and Cancel keeps "
+                       "them on screen.")
+            .arg(cataloguePath_),
+        MsgYesNoCancelQuestion, kMainCaption);
+    switch (answer) {
+    case MessageAnswer::Yes:
+        return RecordBinding::GoneChoice::StoreAsNew;
+    case MessageAnswer::No:
+        return RecordBinding::GoneChoice::Discard;
+    default:
+        return RecordBinding::GoneChoice::Keep;
+    }
 }
 
 } // namespace cw

@@ -189,7 +189,7 @@ bool frmDataEnt::storeBeforeEnd() {
     bool stored = false;
     guarded([&] {
         try {
-            Data1_->close();
+            stored = Data1_->close();
         } catch (const DbError& e) {
             if (e.number() != ErrCatalogueGone) {
                 throw;
@@ -200,8 +200,8 @@ bool frmDataEnt::storeBeforeEnd() {
                                      QStringLiteral(" The change to the current record cannot "
                                                     "be stored; Cratewise ends without it."),
                                  MsgExclamation, kMainCaption);
+            stored = true;
         }
-        stored = true;
     });
     return stored;
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "find/frm_find.h"
+#include "main_window/record_binding.h"
 #include <array>
 #include <functional>
 
@@ -22,7 +23,6 @@ class WindowServices;
 class LimitedTextEdit;
 class ReportControl;
 class CommonDialog;
-class RecordBinding;
 struct ImportSummary;
 
 inline const QString kMainCaption = QStringLiteral("Cratewise 1.0");
@@ -117,10 +117,12 @@ public slots:
     // The toolbar's Create: add a record and store it at once.
     void createRecordAtOnce();
 
-    // The binding's notifications.
-    void Data1_Error(int number, const QString& description, int* response);
+    // The binding's notifications, and its question about an edit whose record another
+    // program has deleted.
+    void Data1_Error(int number, const QString& description);
     void Data1_Reposition();
-    void Data1_Validate(int action, int* save);
+    void Data1_Validate(int action);
+    RecordBinding::GoneChoice Data1_RecordGone();
 
 signals:
     // The program is to end with this status: File > Exit, or the close box.
@@ -143,7 +145,7 @@ private:
     void fillPickLists();
     void buildBinding();
     // Writes a pending edit back before the program ends; false when it was refused (the
-    // reason has been shown and the window stays).
+    // reason has been shown) or the user kept it on screen, and the window stays.
     bool storeBeforeEnd();
     // One of the four moves: the flag test decides between the move and the message.
     void runMove(bool refuse, const QString& message, void (RecordBinding::*move)());

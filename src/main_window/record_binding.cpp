@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <unistd.h>
 
 namespace cw {
@@ -48,10 +49,6 @@ void RecordBinding::setCaption(const QString& caption) {
     captionLabel_->setText(caption);
 }
 
-void RecordBinding::bind(QWidget* control, Field field) {
-    bound_.at(size_t(fieldIndex(field))).control = control;
-}
-
 RecordSet& RecordBinding::Recordset() {
     if (!rs_) {
         throw DbError(ErrNoCurrentRecord,
@@ -61,8 +58,7 @@ RecordSet& RecordBinding::Recordset() {
 }
 
 void RecordBinding::raiseError(int number, const QString& description) {
-    int response = 1;
-    emit Error(number, description, &response);
+    emit Error(number, description);
 }
 
 void RecordBinding::open() {
@@ -115,56 +111,113 @@ bool RecordBinding::hasInput() const {
     return false;
 }
 
-void RecordBinding::raiseValidate(int action) {
-    int save = -1;
-    emit Validate(action, &save);
+bool RecordBinding::hasUnstoredRecord() const {
+    return rs_ && ((rs_->isNewPending() && hasInput()) || goneEdit_);
 }
 
-// Turns every changed control into a value first, so a refused one stores nothing and moves
-// nothing; then stores the record in one transaction.
-void RecordBinding::writeBack() {
-    if (!rs_) {
-        return;
-    }
-    const bool isNew = rs_->isNewPending();
-    if (!rs_->hasCurrent() && !isNew) {
-        return;
-    }
-    std::array<std::optional<QVariant>, kFieldCount> changes;
-    bool any = false;
+void RecordBinding::raiseValidate(int action) {
+    emit Validate(action);
+}
+
+std::array<std::optional<QVariant>, kFieldCount> RecordBinding::changes() const {
+    std::array<std::optional<QVariant>, kFieldCount> out;
     for (const Field f : kUserFields) {
-        const Bound& b = bound_.at(size_t(f));
+        const Bound& b = bound_.at(size_t(fieldIndex(f)));
         if (!b.control) {
             continue;
         }
         const QString text = controlText(b.control);
         if (text != b.shown) {
-            changes.at(size_t(f)) = valueFromText(Field(f), text);
-            any = true;
+            out.at(size_t(fieldIndex(f))) = valueFromText(f, text);
         }
     }
+    return out;
+}
+
+// Turns every changed control into a value first, so a refused one stores nothing and moves
+// nothing; then stores the record in one transaction.
+bool RecordBinding::writeBack() {
+    if (!rs_) {
+        return true;
+    }
+    if (goneEdit_) {
+        return settleGoneEdit();
+    }
+    const bool isNew = rs_->isNewPending();
+    if (!rs_->hasCurrent() && !isNew) {
+        return true;
+    }
+    const auto values = changes();
+    const bool any = std::any_of(values.begin(), values.end(), [](const auto& v) { return v; });
     if (!any) {
         // An untouched new record is dropped rather than stored empty.
         if (isNew) {
             rs_->CancelUpdate();
         }
-        return;
+        return true;
     }
     refuseIfReadOnly(QStringLiteral("the change cannot be stored"));
     for (const Field f : kUserFields) {
-        if (changes.at(size_t(f))) {
-            rs_->setValue(Field(f), *changes.at(size_t(f)));
+        if (const auto& value = values.at(size_t(fieldIndex(f)))) {
+            rs_->setValue(f, *value);
         }
     }
-    try {
-        rs_->Update();
-    } catch (...) {
-        // The record set keeps the values pending; drop them so the next try starts from the
-        // controls, which still hold the user's input (a new record stays new, but empty).
+    // The record set keeps the values pending on a failure; drop them so the next try starts
+    // from the controls, which still hold the user's input (a new record stays new, but empty).
+    const auto rollBack = [&] {
         rs_->CancelUpdate();
         if (isNew) {
             rs_->AddNew();
         }
+    };
+    try {
+        rs_->Update();
+    } catch (const DbError& e) {
+        rollBack();
+        if (e.number() != ErrNotFound || isNew) {
+            throw;
+        }
+        goneEdit_ = true;
+    } catch (...) {
+        rollBack();
+        throw;
+    }
+    return goneEdit_ ? settleGoneEdit() : true;
+}
+
+// The record being edited has been deleted by another program: the user decides.
+bool RecordBinding::settleGoneEdit() {
+    switch (goneQuestion_ ? goneQuestion_() : GoneChoice::Keep) {
+    case GoneChoice::StoreAsNew:
+        storeAsNew();
+        goneEdit_ = false;
+        return true;
+    case GoneChoice::Discard:
+        goneEdit_ = false;
+        return true;
+    case GoneChoice::Keep:
+        break;
+    }
+    return false;
+}
+
+// The record as the window shows it: the user's changes, and the other fields' values as they
+// were stored, of whatever type.
+void RecordBinding::storeAsNew() {
+    refuseIfReadOnly(QStringLiteral("the change cannot be stored"));
+    const auto values = changes();
+    rs_->AddNew();
+    try {
+        for (const Field f : kUserFields) {
+            const auto& changed = values.at(size_t(fieldIndex(f)));
+            const QVariant& value = changed ? *changed : bound_.at(size_t(fieldIndex(f))).stored;
+            if (!value.isNull()) {
+                rs_->setValue(f, value);
+            }
+        }
+        rs_->Update();
+    } catch (...) {
+        rs_->CancelUpdate();
         throw;
     }
 }
@@ -172,7 +225,11 @@ void RecordBinding::writeBack() {
 template <class Move> void RecordBinding::move(int action, Move&& how) {
     RecordSet& rs = Recordset();
     raiseValidate(action);
-    writeBack();
+    if (!writeBack()) {
+        // The user keeps the edit on screen: nothing moves.
+        emit Reposition();
+        return;
+    }
     if (rs.isNewPending()) {
         // Stored by writeBack, or dropped; either way the new record is no longer pending.
         rs.CancelUpdate();
@@ -241,30 +298,33 @@ void RecordBinding::createRecord() {
 void RecordBinding::Delete() {
     RecordSet& rs = Recordset();
     raiseValidate(ActionDelete);
-    if (rs.isNewPending()) {
+    if (rs.isNewPending() || goneEdit_) {
         rs.CancelUpdate();
         show();
         emit Reposition();
         return;
-    } else {
-        refuseIfReadOnly(QStringLiteral("no record can be deleted"));
-        rs.CancelUpdate();
-        rs.Delete();
     }
+    refuseIfReadOnly(QStringLiteral("no record can be deleted"));
+    rs.CancelUpdate();
+    rs.Delete();
     show();
 }
 
-void RecordBinding::close() {
+bool RecordBinding::close() {
     if (!rs_) {
-        return;
+        return true;
     }
     raiseValidate(ActionClose);
-    writeBack();
+    if (!writeBack()) {
+        emit Reposition();
+        return false;
+    }
     if (rs_->isNewPending()) {
         rs_->CancelUpdate();
     }
     // What was written is now what the controls show.
     show();
+    return true;
 }
 
 void RecordBinding::requery() {
@@ -279,59 +339,6 @@ void RecordBinding::requery() {
     rs_ = std::move(rs);
     show();
     emit Reposition();
-}
-
-void RecordBinding::show() {
-    const bool editable = rs_ && !readOnlyCatalogue_ && (rs_->hasCurrent() || rs_->isNewPending());
-    for (int f = 0; f < kFieldCount; ++f) {
-        Bound& b = bound_.at(size_t(f));
-        if (!b.control) {
-            continue;
-        }
-        const QString text = rs_ && rs_->hasCurrent() && !rs_->isNewPending()
-                                 ? displayText(Field(f), rs_->values()[Field(f)])
-                                 : QString();
-        setControlText(b.control, text);
-        b.shown = text;
-    }
-    setControlsEditable(editable);
-}
-
-void RecordBinding::setControlsEditable(bool editable) {
-    for (const Bound& b : bound_) {
-        if (auto* line = qobject_cast<QLineEdit*>(b.control)) {
-            line->setReadOnly(!editable);
-        } else if (auto* combo = qobject_cast<QComboBox*>(b.control)) {
-            combo->lineEdit()->setReadOnly(!editable);
-            // The list would change the text even when the edit field is read-only.
-            combo->setEnabled(editable);
-        } else if (auto* box = qobject_cast<LimitedTextEdit*>(b.control)) {
-            box->setReadOnly(!editable);
-        }
-    }
-}
-
-QString RecordBinding::controlText(const QWidget* control) const {
-    if (auto* line = qobject_cast<const QLineEdit*>(control)) {
-        return line->text();
-    }
-    if (auto* combo = qobject_cast<const QComboBox*>(control)) {
-        return combo->currentText();
-    }
-    if (auto* box = qobject_cast<const LimitedTextEdit*>(control)) {
-        return box->text();
-    }
-    return QString();
-}
-
-void RecordBinding::setControlText(QWidget* control, const QString& text) {
-    if (auto* line = qobject_cast<QLineEdit*>(control)) {
-        CharacterLimit::setStoredText(*line, text);
-    } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
-        combo->setEditText(text);
-    } else if (auto* box = qobject_cast<LimitedTextEdit*>(control)) {
-        box->setPlainText(text);
-    }
 }
 
 } // namespace cw

@@ -9,11 +9,6 @@ namespace {
 const QString kAtFirst = QStringLiteral("You are at the first record.");
 const QString kAtLast = QStringLiteral("You are at the last record.");
 
-// A new record is pending and something has been typed into it.
-bool newRecordWithInput(RecordBinding& binding) {
-    return binding.Recordset().isNewPending() && binding.hasInput();
-}
-
 } // namespace
 
 void frmDataEnt::runMove(bool refuse, const QString& message, void (RecordBinding::*move)()) {
@@ -26,13 +21,14 @@ void frmDataEnt::runMove(bool refuse, const QString& message, void (RecordBindin
 }
 
 // First and Last refuse only on an empty record set; past either end they move. A pending
-// new record that holds input is never blocked by the flags: leaving it is what stores it. An
-// untouched one would only be dropped, so the flags decide as if it were not there, and a
-// refused move leaves it pending.
+// new record that holds input, or the edit of a record another program deleted, is never
+// blocked by the flags: leaving it is what stores it (or asks). An untouched new record would
+// only be dropped, so the flags decide as if it were not there, and a refused move leaves it
+// pending.
 void frmDataEnt::mnuFirstRecord_Click() {
     guarded([this] {
         RecordSet& rs = Data1_->Recordset();
-        runMove(rs.RecordCount() == 0 && !newRecordWithInput(*Data1_), kAtFirst,
+        runMove(rs.RecordCount() == 0 && !Data1_->hasUnstoredRecord(), kAtFirst,
                 &RecordBinding::MoveFirst);
     });
 }
@@ -40,7 +36,7 @@ void frmDataEnt::mnuFirstRecord_Click() {
 void frmDataEnt::mnuLastRecord_Click() {
     guarded([this] {
         RecordSet& rs = Data1_->Recordset();
-        runMove(rs.RecordCount() == 0 && !newRecordWithInput(*Data1_), kAtLast,
+        runMove(rs.RecordCount() == 0 && !Data1_->hasUnstoredRecord(), kAtLast,
                 &RecordBinding::MoveLast);
     });
 }
@@ -48,14 +44,14 @@ void frmDataEnt::mnuLastRecord_Click() {
 void frmDataEnt::mnuNextRecord_Click() {
     guarded([this] {
         RecordSet& rs = Data1_->Recordset();
-        runMove(rs.isEOF() && !newRecordWithInput(*Data1_), kAtLast, &RecordBinding::MoveNext);
+        runMove(rs.isEOF() && !Data1_->hasUnstoredRecord(), kAtLast, &RecordBinding::MoveNext);
     });
 }
 
 void frmDataEnt::mnuPrevRecord_Click() {
     guarded([this] {
         RecordSet& rs = Data1_->Recordset();
-        runMove(rs.isBOF() && !newRecordWithInput(*Data1_), kAtFirst, &RecordBinding::MovePrevious);
+        runMove(rs.isBOF() && !Data1_->hasUnstoredRecord(), kAtFirst, &RecordBinding::MovePrevious);
     });
 }
 
@@ -71,7 +67,8 @@ void frmDataEnt::mnuDeleteRecord_Click() {
     guarded([this] {
         RecordSet& rs = Data1_->Recordset();
         const bool newPending = rs.isNewPending();
-        if (!newPending && (rs.isBOF() || rs.isEOF())) {
+        // The edit of a record deleted meanwhile can be discarded even with the flags set.
+        if (!newPending && !Data1_->hasUnstoredRecord() && (rs.isBOF() || rs.isEOF())) {
             return;
         }
         if (services_.messageBox(QStringLiteral("Delete the current record?"), MsgYesNoQuestion,

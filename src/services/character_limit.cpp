@@ -26,6 +26,29 @@ QString leftCharacters(const QString& text, qsizetype characters) {
     return text.left(units);
 }
 
+QString withoutControls(const QString& text, BoxLines lines) {
+    const bool several = lines == BoxLines::Several;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.category() != QChar::Other_Control) {
+            out.append(c);
+            continue;
+        }
+        const bool lineBreak = c == u'\n' || c == u'\r';
+        if (several && (lineBreak || c == u'\t')) {
+            out.append(c);
+        } else if (!several && (lineBreak || c == u'\t')) {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
+                ++i;
+            }
+            out.append(u' ');
+        }
+    }
+    return out;
+}
+
 CharacterLimit::CharacterLimit(int limit, QLineEdit* edit) : QValidator(edit), limit_(limit) {
     edit->setValidator(this);
     connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { accepted_ = text; });
@@ -47,6 +70,32 @@ void CharacterLimit::setStoredText(QLineEdit& edit, const QString& text) {
 // the edit added is dropped, so text that was already too long only shrinks.
 QValidator::State CharacterLimit::validate(QString& input, int& pos) const {
     if (suspended_) {
+        return Acceptable;
+    }
+    // What this edit added lies between the parts it kept of the text before it.
+    const qsizetype shorter = std::min(input.size(), accepted_.size());
+    qsizetype head = 0;
+    while (head < shorter && input.at(head) == accepted_.at(head)) {
+        ++head;
+    }
+    qsizetype tail = 0;
+    while (tail < shorter - head &&
+           input.at(input.size() - 1 - tail) == accepted_.at(accepted_.size() - 1 - tail)) {
+        ++tail;
+    }
+    const qsizetype added = input.size() - head - tail;
+    if (added > 0) {
+        const QString clean = withoutControls(input.mid(head, added), BoxLines::One);
+        if (clean.size() != added) {
+            input.replace(head, added, clean);
+            if (pos >= head + added) {
+                pos -= int(added - clean.size());
+            } else if (pos > head + clean.size()) {
+                pos = int(head + clean.size());
+            }
+        }
+    }
+    if (limit_ < 0) {
         return Acceptable;
     }
     const qsizetype count = characterCount(input);

@@ -14,11 +14,19 @@ qsizetype characterCount(const QString& text);
 // a surrogate pair.
 QString leftCharacters(const QString& text, qsizetype characters);
 
+// What a paste or an input method may put into a box: no control characters, which other
+// tools show as the value cut short (NUL) or not at all. A several-line box keeps tab and line
+// breaks; in a one-line box a line break (CR LF, CR or LF) or a tab becomes one space, so the
+// words of a pasted list stay apart.
+enum class BoxLines { One, Several };
+QString withoutControls(const QString& text, BoxLines lines);
+
 // An input limit in characters for a one-line box. Qt's own maxLength counts UTF-16 units,
 // which would stop a line of emoji at half its length. Every way text gets in (typing, Qt's
 // own paste, the Edit menu) passes through it.
 // Only what the user adds is held to the limit: a longer value that came from the catalogue
-// is shown whole, may be shortened, and grows no further.
+// is shown whole, may be shortened, and grows no further. What the user adds also loses its
+// control characters (withoutControls); with no limit (-1), that is all it does.
 class CharacterLimit : public QValidator {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "services/limited_text_edit.h"
 
 #include "services/character_limit.h"
+#include "services/paragraph_text.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,6 +22,16 @@ void LimitedTextEdit::setMaxLength(int length) {
     }
 }
 
+void LimitedTextEdit::setStoredText(const QString& text) {
+    setPlainText(text);
+    stored_ = text;
+    shownRaw_ = document()->toRawText();
+}
+
+QString LimitedTextEdit::text() const {
+    return withEditApplied(stored_, shownRaw_, document()->toRawText());
+}
+
 int LimitedTextEdit::roomFor() const {
     const QTextCursor c = textCursor();
     QString selected = c.selectedText();
@@ -28,7 +39,7 @@ int LimitedTextEdit::roomFor() const {
 }
 
 QString LimitedTextEdit::insertLimited(const QString& text) {
-    QString fits = text;
+    QString fits = withoutControls(text, BoxLines::Several);
     fits.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     fits = leftCharacters(fits, std::max(0, roomFor()));
     textCursor().insertText(fits);
@@ -53,13 +64,23 @@ void LimitedTextEdit::keyPressEvent(QKeyEvent* event) {
         QApplication::beep();
         return;
     }
+    if (isNewline && (mods & Qt::ShiftModifier)) {
+        // Qt would put in U+2028, which other tools may not show as a break: Shift+Enter
+        // breaks the line as Enter does.
+        QKeyEvent plain(event->type(), event->key(), mods & ~Qt::ShiftModifier, event->text(),
+                        event->isAutoRepeat(), ushort(event->count()));
+        QPlainTextEdit::keyPressEvent(&plain);
+        event->setAccepted(plain.isAccepted());
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 
 void LimitedTextEdit::inputMethodEvent(QInputMethodEvent* event) {
-    if (!event->commitString().isEmpty() && characterCount(event->commitString()) > roomFor()) {
+    const QString commit = withoutControls(event->commitString(), BoxLines::Several);
+    if (commit != event->commitString() || characterCount(commit) > roomFor()) {
         QInputMethodEvent trimmed(event->preeditString(), event->attributes());
-        trimmed.setCommitString(leftCharacters(event->commitString(), std::max(0, roomFor())),
+        trimmed.setCommitString(leftCharacters(commit, std::max(0, roomFor())),
                                 event->replacementStart(), event->replacementLength());
         QPlainTextEdit::inputMethodEvent(&trimmed);
         return;

@@ -48,6 +48,12 @@ MessageAnswer QtWindowServices::messageBox(const QString& prompt, int style, con
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         break;
+    case MsgYesNoCancelQuestion:
+        box.setIcon(QMessageBox::Question);
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
     default:
         box.setIcon(QMessageBox::NoIcon);
         box.setStandardButtons(QMessageBox::Ok);
@@ -67,6 +73,9 @@ MessageAnswer QtWindowServices::messageBox(const QString& prompt, int style, con
     }
     if (pressed == QMessageBox::No) {
         return MessageAnswer::No;
+    }
+    if (pressed == QMessageBox::Cancel) {
+        return MessageAnswer::Cancel;
     }
     return MessageAnswer::Ok;
 }

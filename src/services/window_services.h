@@ -11,9 +11,10 @@ enum MessageStyle : int {
     MsgOkOnly = 0,
     MsgExclamation = 48,
     MsgYesNoQuestion = 36,
+    MsgYesNoCancelQuestion = 35, // Esc answers Cancel
 };
 
-enum class MessageAnswer { Ok, Yes, No };
+enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 // Application pointer codes.
 enum MousePointer : int {

@@ -218,9 +218,9 @@ TEST_F(RecordSetMoves, MovesSkipRecordsDeletedMeanwhile) {
         EXPECT_EQ(rs.isBOF(), c.bof);
         EXPECT_EQ(rs.isEOF(), c.eof);
         if (c.artist >= 0) {
-            EXPECT_EQ(rs.values()[FieldArtist].toString(), artistAt(c.artist));
+            EXPECT_EQ(rs.values()[Field::Artist].toString(), artistAt(c.artist));
         } else {
-            EXPECT_FALSE(rs.values()[FieldArtist].isValid());
+            EXPECT_FALSE(rs.values()[Field::Artist].isValid());
         }
         EXPECT_EQ(rs.RecordCount(), storedCount());
     }
@@ -238,7 +238,7 @@ TEST_F(RecordSetMoves, MoveToKeyOfARecordDeletedMeanwhileMovesNowhere) {
     EXPECT_FALSE(rs.moveToKey(1));
     // The current record stays, now the first.
     EXPECT_EQ(rs.AbsolutePosition(), 0);
-    EXPECT_EQ(rs.values()[FieldArtist].toString(), artistAt(1));
+    EXPECT_EQ(rs.values()[Field::Artist].toString(), artistAt(1));
     EXPECT_EQ(rs.RecordCount(), 1);
 }
 

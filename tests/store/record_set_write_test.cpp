@@ -108,7 +108,7 @@ TEST_F(RecordSetWrite, EditOfARecordDeletedMeanwhileIsRefusedAndItsKeyForgotten)
     rs.MoveNext();
     execSql(path_,
             QByteArray("DELETE FROM Alblums WHERE Alblum_ID = ") + QByteArray::number(second));
-    rs.setValue(FieldArtist, QStringLiteral("edited"));
+    rs.setValue(Field::Artist, QStringLiteral("edited"));
     try {
         rs.Update();
         ADD_FAILURE() << "the edit of a deleted record was stored";
@@ -123,7 +123,7 @@ TEST_F(RecordSetWrite, EditOfARecordDeletedMeanwhileIsRefusedAndItsKeyForgotten)
     EXPECT_EQ(rs.RecordCount(), 2);
     EXPECT_EQ(storedCount(), 2);
     rs.MoveNext();
-    EXPECT_EQ(rs.values()[FieldArtist].toString(), QStringLiteral("Three"));
+    EXPECT_EQ(rs.values()[Field::Artist].toString(), QStringLiteral("Three"));
     EXPECT_EQ(rs.AbsolutePosition(), 1);
 }
 

@@ -19,7 +19,8 @@ MessageAnswer RecordingWindowServices::messageBox(const QString& prompt, int sty
     if (!answers_.isEmpty()) {
         return answers_.dequeue();
     }
-    return style == MsgYesNoQuestion ? MessageAnswer::Yes : MessageAnswer::Ok;
+    return style == MsgYesNoQuestion || style == MsgYesNoCancelQuestion ? MessageAnswer::Yes
+                                                                        : MessageAnswer::Ok;
 }
 
 void RecordingWindowServices::beep() {
