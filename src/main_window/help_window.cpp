@@ -1,5 +1,6 @@
 #include "main_window/help_window.h"
 
+#include "main_window/help_browser.h"
 #include "services/window_icon.h"
 
 #include <QAction>
@@ -7,7 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTextBrowser>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,12 +44,15 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    browser_ = new QTextBrowser(central);
+    browser_ = new HelpBrowser(central);
     browser_->setObjectName(QStringLiteral("helpBrowser"));
     browser_->setAccessibleName(QStringLiteral("Help topic"));
-    browser_->setOpenExternalLinks(false);
     layout->addWidget(browser_, 1);
     setCentralWidget(central);
+    statusBar()->setObjectName(QStringLiteral("helpStatusBar"));
+    connect(browser_, &HelpBrowser::refused, statusBar(),
+            [this](const QString& message) { statusBar()->showMessage(message); });
+    connect(browser_, &QTextBrowser::sourceChanged, statusBar(), &QStatusBar::clearMessage);
 
     buildFindBar();
     layout->addWidget(findBar_);
@@ -158,6 +162,7 @@ void HelpWindow::showContents(const QString& file) {
         document_ = document;
         QUrl contents = document_;
         contents.setFragment(kContentsAnchor);
+        browser_->setHelpDocument(file);
         browser_->clearHistory();
         browser_->setSource(contents, QTextDocument::HtmlResource);
     } else {

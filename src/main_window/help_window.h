@@ -1,19 +1,21 @@
 #pragma once
 
+#include "main_window/help_browser.h"
+
 #include <QMainWindow>
 #include <QUrl>
 
 class QAction;
 class QLabel;
 class QLineEdit;
-class QTextBrowser;
 class QToolBar;
 class QWidget;
 
 namespace cw {
 
 // The window that shows the help document: topics linked to one another, Back and Forward
-// through the topics seen, a Contents button, and Find in the page.
+// through the topics seen, a Contents button, and Find in the page. What the document asks
+// for and the browser refuses (see HelpBrowser) is said in the status bar.
 class HelpWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -26,7 +28,7 @@ public:
     // Shows the file at its contents topic and brings the window to the front.
     void showContents(const QString& file);
 
-    QTextBrowser* browser() const { return browser_; }
+    HelpBrowser* browser() const { return browser_; }
     QWidget* findBar() const { return findBar_; }
     QLineEdit* findEdit() const { return findEdit_; }
 
@@ -44,7 +46,7 @@ private:
     void find(bool backward);
 
     QUrl document_; // the help file, without a topic
-    QTextBrowser* browser_ = nullptr;
+    HelpBrowser* browser_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QWidget* findBar_ = nullptr;
     QLineEdit* findEdit_ = nullptr;
