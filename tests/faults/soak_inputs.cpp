@@ -76,9 +76,19 @@ const QStringList kAlphabet = [] {
     }
     out << QStringLiteral("ö") << QStringLiteral("é") << QStringLiteral("Å") << QStringLiteral("ñ")
         << QStringLiteral("坂") << QStringLiteral("ф") << QStringLiteral("ש") << QStringLiteral("🎸")
-        << QStringLiteral("😀");
+        << QStringLiteral("😀") << QStringLiteral("\u00A0");
     return out;
 }();
+
+// Notes as other tools leave them: line breaks, no-break spaces, Unicode line separators and
+// tabs, which the window must neither rewrite nor lose. (Carriage returns are left out: the
+// Notes box shows a CR LF as one character, which the run's selections, counted on the
+// stored text, would not match.)
+const QStringList kStoredNotes{
+    QStringLiteral("first line\nsecond line"),     QStringLiteral("no\u00A0break\u00A0spaces"),
+    QStringLiteral("line\u2028separated"),         QStringLiteral("tab\tthere"),
+    QStringLiteral("\nblank lines either side\n"), QStringLiteral("all \u00A0\u2028\t\n at once"),
+};
 
 QString randomText(Rng& rng, int length) {
     QString s;
@@ -206,7 +216,27 @@ std::vector<Row> seedRows(Rng& rng, int count) {
                 row.values.at(size_t(f)) = *p.value;
             }
         }
+        if (rng.percent(25)) {
+            row.values.at(size_t(Field::Notes)) = Value::ofText(rng.pick(kStoredNotes));
+        }
+        if (rng.percent(5)) {
+            row.values.at(size_t(Field::Title)) =
+                Value::ofText(QStringLiteral("Title\u00A0with\u00A0nbsp"));
+        }
         rows.push_back(row);
+    }
+    // Values longer than any box shows, which only another tool can store: Notes of 1 MB, and
+    // an artist of 5000 characters.
+    if (!rows.empty()) {
+        QString notes;
+        notes.reserve(1 << 20);
+        while (notes.size() < (1 << 20)) {
+            notes += QStringLiteral("a long line of notes %1\n").arg(notes.size());
+        }
+        rows.at(size_t(rng.below(int(rows.size())))).values.at(size_t(Field::Notes)) =
+            Value::ofText(notes.left(1 << 20));
+        rows.at(size_t(rng.below(int(rows.size())))).values.at(size_t(Field::Artist)) =
+            Value::ofText(QString(5000, QLatin1Char('z')));
     }
     return rows;
 }

@@ -34,8 +34,10 @@ QString typedText(Field field, Rng& rng);
 // (a part, blanks around it, an accent changed), the empty term and terms too long to match.
 QString findTerm(const WindowModel& model, Field field, Rng& rng);
 
-// Rows for the catalogue at the start, as another tool may have written them (values that
-// fit every field, some missing, some empty texts).
+// Rows for the catalogue at the start, as another tool may have written them: values that
+// fit every field, some missing, some empty texts, Notes with line breaks and no-break
+// spaces, and (when there are rows) one Notes of 1 MB and one artist of 5000 characters,
+// beyond the field sizes, which only a tool that switches the checks off can store.
 std::vector<Row> seedRows(Rng& rng, int count);
 
 } // namespace cw::soak

@@ -177,8 +177,13 @@ QString WindowModel::baseText(Field field) const {
         return QString();
     }
     const Row& row = rows_.at(size_t(pos_));
-    return field == Field::AlblumId ? QString::number(row.id)
-                                    : displayOf(field, row.values.at(size_t(fieldIndex(field))));
+    if (field == Field::AlblumId) {
+        return QString::number(row.id);
+    }
+    const QString text = displayOf(field, row.values.at(size_t(fieldIndex(field))));
+    return characters(text) > kShownCharacters
+               ? firstCharacters(text, kShownCharacters) + QChar(0x2026)
+               : text;
 }
 
 bool WindowModel::edited() const {
@@ -194,7 +199,10 @@ void WindowModel::settle(std::int64_t pos) {
     pos_ = pos;
     newPending_ = false;
     for (const Field f : kAllFields) {
-        controls_.at(size_t(fieldIndex(f))) = baseText(f);
+        const auto i = size_t(fieldIndex(f));
+        controls_.at(i) = baseText(f);
+        cut_.at(i) = current() && characters(displayOf(f, rows_.at(size_t(pos_)).values.at(i))) >
+                                      kShownCharacters;
     }
 }
 
@@ -299,6 +307,7 @@ Outcome WindowModel::addNew() {
     settle(pos_);
     newPending_ = true;
     controls_.fill(QString());
+    cut_.fill(false);
     return out;
 }
 
@@ -372,10 +381,13 @@ Outcome WindowModel::closeWindow() {
     return out;
 }
 
+// The run types by select all, Delete, then the characters; Delete also clears a box that
+// shows its value cut.
 void WindowModel::type(Field field, const QString& text) {
     if (!editable()) {
         return;
     }
+    cut_.at(size_t(fieldIndex(field))) = false;
     const int limit = boxLimit(field);
     controls_.at(size_t(fieldIndex(field))) = limit >= 0 ? firstCharacters(text, limit) : text;
 }
@@ -386,18 +398,28 @@ void WindowModel::copy(Field field, qsizetype start, qsizetype length) {
 
 void WindowModel::cut(Field field, qsizetype start, qsizetype length) {
     copy(field, start, length);
-    if (editable()) {
+    if (takesInput(field)) {
         controls_.at(size_t(fieldIndex(field))).remove(start, length);
     }
 }
 
+// A paste brings no control characters; a one-line box takes a line break or a tab as a
+// blank.
 void WindowModel::paste(Field field, qsizetype start, qsizetype length) {
-    if (!editable()) {
+    if (!takesInput(field)) {
         return;
     }
     QString& text = controls_.at(size_t(fieldIndex(field)));
     const int limit = boxLimit(field);
-    QString in = clipboard_;
+    QString in;
+    for (const QChar c : clipboard_) {
+        const bool control = c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0);
+        if (!control) {
+            in += c;
+        } else if (c == u'\n' || c == u'\t') {
+            in += field == Field::Notes ? c : QChar(u' ');
+        }
+    }
     if (limit >= 0) {
         const qsizetype room = limit - (characters(text) - characters(text.mid(start, length)));
         in = firstCharacters(in, std::max<qsizetype>(0, room));

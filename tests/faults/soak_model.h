@@ -55,6 +55,9 @@ struct Parsed {
     QString refusal;
 };
 Parsed parseTyped(Field field, const QString& text);
+// A box shows at most this many characters of a value, then a mark, and takes no input
+// until the user clears it.
+inline constexpr int kShownCharacters = 4096;
 // The input limit of the field's box in characters; -1 for none.
 int boxLimit(Field field);
 qsizetype characters(const QString& text);
@@ -81,6 +84,9 @@ public:
 
     // The controls can take input: a stored record is current or a new one is pending.
     bool editable() const { return newPending_ || current(); }
+    // This control can: the record is editable and the control does not show a value cut.
+    bool takesInput(Field field) const { return editable() && !cut_.at(size_t(fieldIndex(field))); }
+    bool shownCut(Field field) const { return cut_.at(size_t(fieldIndex(field))); }
     // Replaces a control's text by typing; a read-only control keeps its text.
     void type(Field field, const QString& text);
     void copy(Field field, qsizetype start, qsizetype length);
@@ -113,6 +119,7 @@ private:
     std::int64_t pos_ = -1;
     bool newPending_ = false;
     std::array<QString, kFieldCount> controls_{};
+    std::array<bool, kFieldCount> cut_{}; // the control shows its value cut
     QString clipboard_;
 };
 

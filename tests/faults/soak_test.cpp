@@ -166,10 +166,12 @@ protected:
             }
         }
         const bool editable = model.editable();
-        if (field(Field::Artist)->isReadOnly() == editable ||
-            window->notesField()->isReadOnly() == editable ||
+        if (field(Field::Artist)->isReadOnly() == model.takesInput(Field::Artist) ||
+            window->notesField()->isReadOnly() == model.takesInput(Field::Notes) ||
             window->cboMedium()->isEnabled() != editable) {
-            d << QStringLiteral("fields should be %1").arg(editable ? "editable" : "read-only");
+            d << QStringLiteral("fields should be %1%2")
+                     .arg(editable ? "editable" : "read-only",
+                          editable && !model.takesInput(Field::Notes) ? ", Notes read-only" : "");
         }
         if (QApplication::clipboard()->text() != model.clipboard()) {
             d << QStringLiteral("clipboard: want \"%1\", got \"%2\"")
@@ -211,15 +213,20 @@ TEST_F(SoakTest, RandomCommandsAgreeWithTheModel) {
 
     Rng rng(seed);
     std::vector<Row> seeded = seedRows(rng, rng.between(0, 20));
-    QStringList sql;
+    // Written as another tool would, with the engine's checks off for the values beyond the
+    // field sizes.
+    createCatalogueFile(path);
+    QString sql = QStringLiteral("PRAGMA ignore_check_constraints = ON; BEGIN;");
     for (const Row& row : seeded) {
         QStringList cells;
         for (const Field f : kUserFields) {
             cells << row.values.at(size_t(f)).quoted();
         }
-        sql << cells.join(QLatin1String(", "));
+        sql += QStringLiteral(" INSERT INTO Alblums (Artist, Title, Label, MediaType, MusicType, "
+                              "Value, YearRecorded, DatePurchased, Notes) VALUES (%1);")
+                   .arg(cells.join(QLatin1String(", ")));
     }
-    makeCatalogue(sql);
+    test::execSql(path, (sql + QStringLiteral(" COMMIT;")).toUtf8().constData());
     startWindow();
     ASSERT_FALSE(HasFatalFailure());
     reader = std::make_unique<FileReader>(path);
@@ -368,6 +375,8 @@ TEST_F(SoakTest, RandomCommandsAgreeWithTheModel) {
         tally[QStringLiteral("(file written)")] += expected.stored ? 1 : 0;
         tally[QStringLiteral("(steps on an empty table)")] += model.count() == 0 ? 1 : 0;
         tally[QStringLiteral("(steps with a new record pending)")] += model.newPending() ? 1 : 0;
+        tally[QStringLiteral("(steps with a value shown cut)")] +=
+            model.shownCut(Field::Notes) || model.shownCut(Field::Artist) ? 1 : 0;
         history.push_back(QStringLiteral("#%1 %2").arg(step).arg(what));
         if (history.size() > 40) {
             history.pop_front();
