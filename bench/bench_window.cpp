@@ -6,12 +6,14 @@
 #include "find/frm_find.h"
 #include "main_window/frm_data_ent.h"
 #include "main_window/record_binding.h"
+#include "store/catalogue_file.h"
 #include "store/sqlite_database.h"
 #include "support/recording_window_services.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -139,6 +141,33 @@ template <bool hit> void Window_Find(benchmark::State& state) {
     floorLabel(state, hit ? "Floor_FindHitNocase" : "Floor_ScanNocase");
 }
 
+// Onto a record whose Notes, Artist and Title hold 1 MB each (another tool's doing) and back:
+// two moves, one of them showing the long values cut.
+void Window_MoveOntoLongValues(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
+    createCatalogueFile(path);
+    {
+        Database db = Database::open(path, Database::Mode::ReadWrite);
+        db.exec("PRAGMA ignore_check_constraints = ON;"
+                "INSERT INTO Alblums (Artist, Title) VALUES ('Short', 'Values');"
+                "INSERT INTO Alblums (Artist, Title, Notes) VALUES ("
+                "replace(hex(zeroblob(1048576)), '00', 'a'),"
+                "replace(hex(zeroblob(1048576)), '00', 't'),"
+                "replace(hex(zeroblob(1048576)), '00', 'long notes ' || char(10)))");
+    }
+    OpenWindow open(path);
+    frmDataEnt& w = *open.window;
+    for (auto _ : state) {
+        w.mnuNextRecord_Click();
+        w.mnuPrevRecord_Click();
+    }
+    if (!open.services.boxes().isEmpty()) {
+        state.SkipWithError("a move said something");
+    }
+    floorLabel(state, "Floor_FetchById");
+}
+
 BENCHMARK(Window_OpenFirstRecord)->Apply(sizes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Window_Move<Move::Next>)
     ->Name("Window_MoveNext")
@@ -156,6 +185,7 @@ BENCHMARK(Window_Move<Move::Last>)
     ->Name("Window_MoveLast")
     ->Apply(sizes)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(Window_MoveOntoLongValues)->Unit(benchmark::kMillisecond);
 BENCHMARK(Window_WriteBack)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(Window_NewAndStore)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(Window_Delete)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Iterations(200);

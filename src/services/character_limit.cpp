@@ -7,13 +7,15 @@
 namespace cw {
 
 qsizetype characterCount(const QString& text) {
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!(text.at(i).isLowSurrogate() && i > 0 && text.at(i - 1).isHighSurrogate())) {
-            ++count;
-        }
+    // Every unit counts but the second of a pair; a plain loop over the units, as values of
+    // any length pass through here.
+    const ushort* units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype pairs = 0;
+    for (qsizetype i = 1; i < size; ++i) {
+        pairs += QChar::isLowSurrogate(units[i]) && QChar::isHighSurrogate(units[i - 1]);
     }
-    return count;
+    return size - pairs;
 }
 
 QString leftCharacters(const QString& text, qsizetype characters) {
