@@ -92,13 +92,6 @@ void RecordBinding::open() {
     emit Reposition();
 }
 
-bool RecordBinding::hasPendingEdit() const {
-    if (!rs_) {
-        return false;
-    }
-    return rs_->isNewPending() || hasInput();
-}
-
 bool RecordBinding::hasInput() const {
     if (!rs_) {
         return false;

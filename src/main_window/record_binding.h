@@ -110,8 +110,6 @@ public:
     // Call with no edit pending: a pending edit is dropped.
     void requery();
 
-    // A control differs from what the binding showed, or a new record is pending.
-    bool hasPendingEdit() const;
     // A control differs from what the binding showed: leaving the record would store it.
     bool hasInput() const;
     // Leaving would store a record or ask what to do with one, whatever the record set's
