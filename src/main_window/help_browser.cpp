@@ -1,7 +1,6 @@
 #include "main_window/help_browser.h"
 
 #include "main_window/help_document.h"
-#include "services/regular_file.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -88,7 +87,7 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
         return refusedResource(type, message);
     }
     if (type == QTextDocument::ImageResource) {
-        const FileRead read = readRegularFile(file, kHelpFileMaxBytes);
+        const FileRead read = readHelpFile(file);
         QBuffer buffer;
         buffer.setData(read.bytes);
         QImageReader reader(&buffer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -16,6 +17,16 @@ inline constexpr int kHelpMaxTableCells = 4000;              // in the whole doc
 
 // Why the HTML is beyond the bounds above, in words; empty when it is within them.
 QString htmlLayoutRefusal(QStringView html);
+
+// A file the help reads (the document, or a picture beside it): only a regular file, or a
+// link to one, is opened, never a FIFO, device, folder or socket, so nothing blocks for ever
+// or pours out without end; and no more than maxBytes is read.
+struct FileRead {
+    QByteArray bytes;
+    QString refusal; // why it was not read, in words ("it is a named pipe (FIFO), not a file")
+    bool ok() const { return refusal.isEmpty(); }
+};
+FileRead readHelpFile(const QString& path, qint64 maxBytes = kHelpFileMaxBytes);
 
 // A help document read from a file: the file must be a regular file within
 // kHelpFileMaxBytes, decoded as its HTML says (UTF-8 when it says nothing), within the

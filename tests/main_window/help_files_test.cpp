@@ -61,6 +61,7 @@ protected:
 TEST_F(HelpFilesTest, WhatIsNoHelpDocumentIsRefusedAtOnceSayingWhatItIs) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(file("fifo.hlp")).constData(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(file("zero.hlp")).constData()), 0);
+    ASSERT_EQ(::symlink("gone.hlp", QFile::encodeName(file("dangling.hlp")).constData()), 0);
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder.hlp")));
     {
         QFile huge(file("huge.hlp"));
@@ -80,9 +81,10 @@ TEST_F(HelpFilesTest, WhatIsNoHelpDocumentIsRefusedAtOnceSayingWhatItIs) {
     };
     const Case cases[] = {
         {"fifo.hlp", "it is a named pipe (FIFO), not a file"},
-        {"zero.hlp", "it is a device, not a file"},
+        {"zero.hlp", "it is a character device, not a file"},
         {"folder.hlp", "it is a folder, not a file"},
         {"missing.hlp", "the file does not exist"},
+        {"dangling.hlp", "it is a link to \"gone.hlp\", which does not exist"},
         {"huge.hlp", "it is larger than 2 MiB"},
         {"tables.hlp", "its tables are nested more than 8 deep"},
         {"spans.hlp", "its elements are nested more than 64 deep"},
