@@ -30,6 +30,7 @@ void RecordBinding::bind(QWidget* control, Field field) {
     Bound& b = bound_.at(size_t(fieldIndex(field)));
     b.control = control;
     b.toolTip = control->toolTip();
+    b.description = editorOf(control)->accessibleDescription();
     // What a paste puts into a one-line box loses its control characters; the boxes with an
     // input limit already see to that.
     QLineEdit* line = qobject_cast<QLineEdit*>(editorOf(control));
@@ -78,7 +79,7 @@ bool RecordBinding::eventFilter(QObject* watched, QEvent* event) {
 void RecordBinding::clearCut(Bound& b) {
     b.cut = false;
     b.control->setToolTip(b.toolTip);
-    editorOf(b.control)->setAccessibleDescription(QString());
+    editorOf(b.control)->setAccessibleDescription(b.description);
     setControlsEditable(editable_);
 }
 
@@ -111,7 +112,7 @@ void RecordBinding::showValue(Bound& b, Field field, const QVariant& value) {
         editorOf(b.control)->setAccessibleDescription(note);
     } else if (b.cut) {
         b.control->setToolTip(b.toolTip);
-        editorOf(b.control)->setAccessibleDescription(QString());
+        editorOf(b.control)->setAccessibleDescription(b.description);
     }
     b.cut = cut;
 }

@@ -132,7 +132,8 @@ private:
         QVariant stored; // the value shown, as the record set gave it
         QString shown;   // the text put into the control, as the control gives it back
         bool cut = false;
-        QString toolTip; // the control's own, back when a cut value goes
+        QString toolTip;     // the control's own, back when a cut value goes
+        QString description; // its accessible description, likewise
     };
 
     template <class Move> void move(int action, Move&& how);
