@@ -1,15 +1,14 @@
 #include "find/frm_find.h"
 
 #include "services/access_keys.h"
+#include "services/busy_pointer.h"
 #include "services/fonts.h"
 #include "services/handler_guard.h"
 #include "services/twips.h"
 #include "services/window_icon.h"
 #include "services/window_services.h"
-#include "store/catalogue_file.h"
 #include "store/catalogue_schema.h"
-#include "store/catalogue_session.h"
-#include "store/record_search.h"
+#include "store/record_set.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,12 +23,10 @@ const QString kTitle = QStringLiteral("Cratewise 1.0");
 
 } // namespace
 
-frmFind::frmFind(WindowServices& services, QString cataloguePath, ShowRecord showRecord,
-                 QWidget* parent)
+frmFind::frmFind(WindowServices& services, Records records, ShowRecord showRecord, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      services_(services), cataloguePath_(std::move(cataloguePath)),
-      showRecord_(std::move(showRecord)) {
+      services_(services), records_(std::move(records)), showRecord_(std::move(showRecord)) {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("Find"));
     setWindowIcon(cratewiseIcon());
@@ -106,25 +103,23 @@ void frmFind::btnFind_Click() {
         [this] {
             const Field field = chosenField();
             const QString term = txtSearch_->text(); // exactly as typed
-            services_.setMousePointer(PointerHourglass);
-            // The window shows the catalogue it opened: a file put in its place meanwhile is
-            // not searched, nor a key found in it shown from the old one.
-            checkCatalogueInPlace(cataloguePath_);
-            std::optional<std::int64_t> key;
+            const bool again = last_ && last_->field == field && last_->term == term;
+            // Should anything below fail, the next press starts from the first match again.
+            last_.reset();
+            bool shown = false;
             {
-                // The search's own connection, released when the search ends.
-                Database db = openCatalogueForReading(cataloguePath_);
-                key = findFirstKey(db, field, term);
+                const BusyPointer busy(services_);
+                RecordSet& records = records_();
+                const std::int64_t current = records.currentKey();
+                const std::optional<std::int64_t> after =
+                    again && current >= 0 ? std::optional<std::int64_t>(current) : std::nullopt;
+                const SearchResult result = records.search(field, term, after);
+                shown = result.key && showRecord_ && showRecord_(*result.key);
             }
-            checkCatalogueInPlace(cataloguePath_);
-            services_.setMousePointer(PointerDefault);
-            if (!key) {
+            if (!shown) {
                 services_.messageBox(QStringLiteral("Record not found"), MsgExclamation, kTitle);
-                return;
             }
-            if (showRecord_) {
-                showRecord_(*key);
-            }
+            last_ = Search{field, term};
         },
         kTitle);
 }

@@ -3,8 +3,10 @@
 #include "store/catalogue_schema.h"
 
 #include <QDialog>
+#include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -13,20 +15,28 @@ class QRadioButton;
 
 namespace cw {
 
+class RecordSet;
 class WindowServices;
 
 // The Find dialog: searches the catalogue by artist, title or label for a whole-field match in
-// any letter case. Modeless beside the main window; each press of Find is one search on a
-// connection of its own.
+// any letter case. Modeless beside the main window. The first press of Find lands on the first
+// match in stored order; pressing it again with the same term and field goes on to the next
+// match after the main window's current record, round to the first again.
 class frmFind : public QDialog {
     Q_OBJECT
 public:
-    // Makes the record with this key current in the main window; false if it could not
-    // (a refused write-back there has been reported already).
-    using ShowRecord = std::function<void(std::int64_t key)>;
+    // The main window's record set, which each search reads (from one committed state of the
+    // catalogue); throws DbError when the catalogue is not open.
+    using Records = std::function<RecordSet&()>;
+    // Makes the record with this key current in the main window, after writing a pending edit
+    // back; false when there is no such record. A refused write-back throws, and the dialog
+    // shows why.
+    using ShowRecord = std::function<bool(std::int64_t key)>;
 
-    frmFind(WindowServices& services, QString cataloguePath, ShowRecord showRecord,
-            QWidget* parent = nullptr);
+    // cataloguePath: the catalogue the main window has open, which a search first checks is
+    // still in place.
+    frmFind(WindowServices& services, QString cataloguePath, Records records,
+            ShowRecord showRecord, QWidget* parent = nullptr);
 
     QLineEdit* txtSearch() const { return txtSearch_; }
     QLabel* Label1() const { return Label1_; }
@@ -45,11 +55,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    Field chosenField() const;
+    struct Search {
+        int field;
+        QString term;
+    };
+    int chosenField() const;
 
     WindowServices& services_;
     QString cataloguePath_;
+    Records records_;
     ShowRecord showRecord_;
+    // The last search that ended with its match shown or with "Record not found".
+    std::optional<Search> last_;
     QLineEdit* txtSearch_ = nullptr;
     QLabel* Label1_ = nullptr;
     QPushButton* btnFind_ = nullptr;

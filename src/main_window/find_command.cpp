@@ -7,15 +7,15 @@
 namespace cw {
 
 // Record > Find Record: the same dialog while it is loaded, a fresh one after it was closed.
-// A match becomes the window's current record through the binding, so a pending edit is
-// written back first; if that is refused, its message shows and the window does not move.
+// It searches the binding's record set; a match becomes the window's current record through
+// the binding, so a pending edit is written back first; if that is refused, its message shows
+// and the window does not move.
 void frmDataEnt::mnuFindRecord_Click() {
     guarded([this] {
         if (!find_) {
             find_ = new frmFind(
-                services_, cataloguePath_,
-                [this](std::int64_t key) { guarded([this, key] { Data1_->moveToKey(key); }); },
-                this);
+                services_, [this]() -> RecordSet& { return Data1_->Recordset(); },
+                [this](std::int64_t key) { return Data1_->moveToKey(key); }, this);
             keepOutOfTaskbar(*find_);
         }
         find_->show();

@@ -105,7 +105,7 @@ void checkAfterRollback(const Database& db, const CatalogueInspection& in, const
 
 Database openForWriting(const QString& path, const CatalogueInspection& in) {
     Database db = Database::open(path, Database::Mode::ReadWrite);
-    registerGeneralCollation(db.handle());
+    registerGeneralCollation(db);
     if (in.hotJournal) {
         checkAfterRollback(db, in, path);
     }
@@ -123,7 +123,7 @@ Database openForWriting(const QString& path, const CatalogueInspection& in) {
 Database openForReading(const QString& path, const CatalogueInspection& in) {
     Database db =
         Database::open(path, in.readAsIs ? Database::Mode::Immutable : Database::Mode::ReadOnly);
-    registerGeneralCollation(db.handle());
+    registerGeneralCollation(db);
     attachCatalogueSession(db, path, in.file, false, in.readAsIs, in.sidecars.wal);
     return db;
 }

@@ -44,7 +44,7 @@ bool isWritable(const QByteArray& real) {
 // The schema check on a connection opened in mode; throws what the check or the engine says.
 void checkOn(const QString& path, Database::Mode mode) {
     Database db = Database::open(path, mode);
-    registerGeneralCollation(db.handle());
+    registerGeneralCollation(db);
     checkCatalogueSchema(db);
 }
 

@@ -35,6 +35,7 @@ enum StoreError : int {
     ErrCatalogueGone = 3012, // the open catalogue was deleted, moved or replaced meanwhile
     ErrUnreadable = 3013,    // cannot be read where it lies, as it is (a read-only folder)
     ErrStrayLog = 3014,      // a write-ahead log beside a file that does not use one
+    ErrOutOfMemory = 3015,   // more records than memory can index
 };
 
 // The system's text for errno err, lower-cased to stand inside a sentence ("no such file or

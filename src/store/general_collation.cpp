@@ -1,25 +1,15 @@
 #include "store/general_collation.h"
 
-#include "store/db_error.h"
+#include "store/sqlite_database.h"
 #include "store/utf8_fold.h"
 
-#include <QChar>
-#include <QString>
-#include <array>
 #include <cstdint>
-#include <sqlite3.h>
 
 namespace cw {
 namespace {
 
 int sign(std::int64_t v) {
     return v < 0 ? -1 : (v > 0 ? 1 : 0);
-}
-
-int compareGeneral(void* /*unused*/, int lengthA, const void* textA, int lengthB,
-                   const void* textB) {
-    return compareGeneralText(static_cast<const char*>(textA), lengthA,
-                              static_cast<const char*>(textB), lengthB);
 }
 
 } // namespace
@@ -58,16 +48,8 @@ int compareGeneralText(const char* textA, int lengthA, const char* textB, int le
     return sign(std::int64_t(endA - a) - std::int64_t(endB - b));
 }
 
-void registerGeneralCollation(sqlite3* db) {
-    const int rc = sqlite3_create_collation_v2(db, kGeneralCollation, SQLITE_UTF8, nullptr,
-                                               &compareGeneral, nullptr);
-    if (rc != SQLITE_OK) {
-        const char* file = sqlite3_db_filename(db, "main");
-        throw DbError(rc, QStringLiteral("Cannot open \"%1\": its text order cannot be set up "
-                                         "(%2).")
-                              .arg(QString::fromUtf8(file ? file : ""),
-                                   QString::fromUtf8(sqlite3_errstr(rc))));
-    }
+void registerGeneralCollation(Database& db) {
+    db.registerCollation(kGeneralCollation, &compareGeneralText);
 }
 
 } // namespace cw

@@ -1,18 +1,19 @@
 #pragma once
 
-struct sqlite3;
-
 namespace cw {
+
+class Database;
 
 // The catalogue's "general" text order for Find, registered on every catalogue connection as
 // the collation CW_GENERAL: whole-field equality, case-insensitive for every letter (simple
 // Unicode case folding), accents significant, no wildcards. ASCII takes a fast path.
 inline constexpr char kGeneralCollation[] = "CW_GENERAL";
 // Throws DbError when SQLite refuses the collation.
-void registerGeneralCollation(sqlite3* db);
+void registerGeneralCollation(Database& db);
 
 // The order itself on UTF-8 text: <0, 0 or >0. Lexicographic over simply case-folded code
-// points; a byte that is not well-formed UTF-8 sorts after every code point.
+// points; a byte that is not well-formed UTF-8 sorts after every code point. A total order on
+// any bytes (antisymmetric and transitive), as SQLite needs to sort and compare.
 int compareGeneralText(const char* textA, int lengthA, const char* textB, int lengthB) noexcept;
 
 } // namespace cw

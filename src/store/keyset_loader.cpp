@@ -1,156 +1,162 @@
 #include "store/keyset_loader.h"
 
-#include "store/side_readers.h"
+#include "store/key_ranges.h"
 #include "store/sqlite_database.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
-#include <new>
-#include <sqlite3.h>
+#include <numeric>
+#include <stdexcept>
 
 namespace cw {
 namespace {
 
-using Keys = std::vector<std::int64_t>;
-
-constexpr char kKeysPointer[] = "cw_keyset";
-constexpr char kAllSql[] = "SELECT cw_collect_keys(?1, Alblum_ID) FROM Alblums";
+constexpr char kCollector[] = "cw_collect_keys";
 constexpr char kRangeSql[] =
     "SELECT cw_collect_keys(?1, Alblum_ID) FROM Alblums WHERE Alblum_ID BETWEEN ?2 AND ?3";
-constexpr std::int64_t kMaxReserve = std::int64_t(1) << 22;
-// Below this span of keys one pass takes a few tens of milliseconds: not worth connections.
-constexpr std::int64_t kMinParallelSpan = 200'000;
-constexpr unsigned kMaxRanges = 4;
+// Each bound on its own: min() and max() together in one SELECT scan the whole table.
+constexpr char kShapeSql[] = "SELECT (SELECT count(*) FROM Alblums), "
+                             "(SELECT min(Alblum_ID) FROM Alblums), "
+                             "(SELECT max(Alblum_ID) FROM Alblums)";
+// A few ranges per connection, so one slow range does not hold the others up.
+constexpr unsigned kRangesPerReader = 4;
 
-void collectKey(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
-    // The keyset's address is looked up once per scan: sqlite3_value_pointer compares the
-    // pointer's type name on every call.
-    auto** slot = static_cast<Keys**>(sqlite3_aggregate_context(context, sizeof(Keys*)));
-    if (!slot) {
-        sqlite3_result_error_nomem(context);
-        return;
-    }
-    if (!*slot) {
-        *slot = static_cast<Keys*>(sqlite3_value_pointer(argv[0], kKeysPointer));
-        if (!*slot) {
-            sqlite3_result_error(context, "cw_collect_keys needs a keyset to fill", -1);
-            return;
+// Takes the keys of one range as the index hands them over, ascending; any other order (a
+// planner that chose otherwise) still ends up in order.
+class KeyCollector final : public IntegerSink {
+public:
+    explicit KeyCollector(Keyset& keys) : keys_(keys) {}
+    void add(std::int64_t key) override {
+        if (keys_.empty() || key > keys_.back()) {
+            keys_.append(key);
+        } else if (keys_.find(key) < 0) {
+            keys_.insert(key);
         }
     }
-    try {
-        (*slot)->push_back(sqlite3_value_int64(argv[1]));
-    } catch (const std::bad_alloc&) {
-        sqlite3_result_error_nomem(context);
+
+private:
+    Keyset& keys_;
+};
+
+struct Shape {
+    std::int64_t count = 0;
+    std::int64_t least = 0;
+    std::int64_t greatest = 0;
+};
+
+Shape shapeOf(const Database& db) {
+    Statement s = db.prepare(kShapeSql);
+    Shape shape;
+    if (s.step() && !s.isNull(1)) {
+        shape = {s.columnInt64(0), s.columnInt64(1), s.columnInt64(2)};
     }
+    s.reset();
+    return shape;
 }
 
-void collectDone(sqlite3_context* context) {
-    sqlite3_result_null(context);
+// With unique keys, as many keys as the span between the ends holds means no gap.
+bool isOneRun(const Shape& shape) {
+    return shape.count > 0 && std::uint64_t(shape.greatest) - std::uint64_t(shape.least) ==
+                                  std::uint64_t(shape.count) - 1;
 }
 
-// Prepares sql, registering the collecting aggregate the first time a connection lacks it,
-// so no prepared statement is ever expired by a re-registration.
-int prepareCollect(sqlite3* conn, const char* sql, sqlite3_stmt** stmt) {
-    int rc = sqlite3_prepare_v2(conn, sql, -1, stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        return rc;
-    }
-    sqlite3_finalize(*stmt);
-    *stmt = nullptr;
-    rc = sqlite3_create_function_v2(conn, "cw_collect_keys", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                    nullptr, nullptr, &collectKey, &collectDone, nullptr);
-    return rc == SQLITE_OK ? sqlite3_prepare_v2(conn, sql, -1, stmt, nullptr) : rc;
+// The key is the table's own row number only when it is its INTEGER PRIMARY KEY; only then
+// are the keys known to be distinct.
+bool keysAreRowNumbers(const Database& db) {
+    return db.queryInt("SELECT count(*) FROM pragma_table_info('Alblums') WHERE name = "
+                       "'Alblum_ID' AND pk = 1 AND upper(type) = 'INTEGER'") == 1 &&
+           db.queryInt("SELECT count(*) FROM pragma_table_info('Alblums') WHERE pk > 0") == 1;
 }
 
-// Runs one collecting statement into keys; SQLite's result code.
-int collect(sqlite3* conn, const char* sql, Keys& keys, std::int64_t low, std::int64_t high) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = prepareCollect(conn, sql, &stmt);
-    if (rc == SQLITE_OK) {
-        sqlite3_bind_pointer(stmt, 1, &keys, kKeysPointer, nullptr);
-        if (sqlite3_bind_parameter_count(stmt) == 3) {
-            sqlite3_bind_int64(stmt, 2, low);
-            sqlite3_bind_int64(stmt, 3, high);
-        }
-        rc = sqlite3_step(stmt);
-        rc = rc == SQLITE_ROW ? SQLITE_OK : rc;
-    }
-    sqlite3_finalize(stmt);
-    return rc;
+void collect(Database& db, Keyset& keys, const KeyRange& range) {
+    registerKeyCollector(db);
+    KeyCollector sink(keys);
+    Statement s = db.prepare(kRangeSql);
+    s.bind(1, sink).bind(2, range.low).bind(3, range.high);
+    s.run();
 }
 
-std::size_t reserveFor(std::int64_t span) {
-    return std::size_t(std::clamp<std::int64_t>(span, 0, kMaxReserve));
-}
-
-// The key index cut into ranges of equal span, each read on a connection of its own. False
-// when that cannot be done; keys is then empty.
-bool loadInParallel(Database& db, std::int64_t least, std::int64_t greatest, Keys& keys) {
-    const SideReaders readers(db, kMaxRanges);
-    const unsigned count = readers.size();
-    if (count < 2) {
-        return false;
-    }
-    const std::int64_t span = greatest - least + 1;
-    std::vector<Keys> parts(count);
-    std::vector<int> results(count, SQLITE_OK);
-    keys.reserve(reserveFor(span)); // the first range fills keys itself
-    readers.run([&](unsigned i) {
-        Keys& part = i == 0 ? keys : parts[i];
-        // The outer ranges are open-ended, so nothing falls outside through a concurrent write.
-        const std::int64_t low =
-            i == 0 ? std::numeric_limits<std::int64_t>::min() : least + span * i / count;
-        const std::int64_t high = i + 1 == count ? std::numeric_limits<std::int64_t>::max()
-                                                 : least + span * (i + 1) / count - 1;
+// One range after another on each connection; the first failure is kept and rethrown.
+Keyset readSideBySide(const SideReaders& readers, const Shape& shape) {
+    const std::vector<KeyRange> ranges =
+        evenRanges(shape.least, shape.greatest, readers.size() * kRangesPerReader);
+    std::vector<Keyset> parts(ranges.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(readers.size());
+    readers.run([&](unsigned slot) {
         try {
-            if (i > 0) {
-                part.reserve(reserveFor(span / count + 1));
+            for (std::size_t i = next++; i < ranges.size(); i = next++) {
+                collect(readers.connection(slot), parts[i], ranges[i]);
             }
-            results[i] = collect(readers.connection(i), kRangeSql, part, low, high);
-        } catch (const std::bad_alloc&) {
-            results[i] = SQLITE_NOMEM;
+        } catch (...) {
+            failures[slot] = std::current_exception();
+            next = ranges.size(); // the others stop after their current range
         }
     });
-    if (std::any_of(results.begin(), results.end(), [](int rc) { return rc != SQLITE_OK; })) {
-        keys.clear();
-        return false;
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
     }
-    for (unsigned i = 1; i < count; ++i) {
-        keys.insert(keys.end(), parts[i].begin(), parts[i].end());
-        Keys().swap(parts[i]);
+    // Reserved at its exact size, so the parts are joined without a reallocation.
+    Keyset keys;
+    keys.reserveRuns(
+        std::accumulate(parts.begin(), parts.end(), std::size_t(0),
+                        [](std::size_t n, const Keyset& p) { return n + p.runCount(); }));
+    for (Keyset& part : parts) {
+        keys.append(part);
+        part = Keyset();
     }
-    return true;
+    return keys;
 }
 
 } // namespace
 
-// The keys are gathered by an aggregate inside one step of each statement: handing every row
-// back through sqlite3_step costs half as much again at a million records. A large key span
-// is read in ranges side by side.
-Keys loadKeyset(Database& db) {
-    Keys keys;
-    const std::int64_t least = db.queryInt("SELECT min(Alblum_ID) FROM Alblums");
-    const std::int64_t greatest = db.queryInt("SELECT max(Alblum_ID) FROM Alblums");
-    const bool wide = greatest - least >= kMinParallelSpan;
-    if (!wide || !loadInParallel(db, least, greatest, keys)) {
-        // The greatest key bounds the count; reserving it (within reason) spares the copies
-        // of a growing vector, and reserve that is never touched is not resident memory.
-        keys.reserve(reserveFor(greatest));
-        const int rc = collect(db.handle(), kAllSql, keys, 0, 0);
-        if (rc != SQLITE_OK) {
-            db.fail(rc, QStringLiteral("Cannot read"));
+void registerKeyCollector(Database& db) {
+    db.registerCollector(kCollector);
+}
+
+KeysetLoad loadKeyset(Database& db, const SideReading& reading) {
+    KeysetLoad load;
+    try {
+        Shape shape;
+        {
+            // The common case first, on the catalogue's own connection alone: no gap.
+            const SideReaders alone(db, 1);
+            shape = shapeOf(db);
+            if (shape.count == 0 || (isOneRun(shape) && keysAreRowNumbers(db))) {
+                load.keys = Keyset::range(shape.least, shape.count);
+                return load;
+            }
         }
+        // The shape seen above only places the cuts; the ranges are open at both ends, so
+        // every key of the state read below is in one of them.
+        const SideReaders readers(db, reading.readersFor(shape.count));
+        load.readers = readers.size();
+        if (readers.size() > 1) {
+            try {
+                load.keys = readSideBySide(readers, shape);
+                return load;
+            } catch (const DbError&) {
+                // Read again on the catalogue's own connection, which reports what is wrong.
+                load.readers = 1;
+            }
+        }
+        load.keys = Keyset();
+        collect(
+            db, load.keys,
+            {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()});
+    } catch (const std::bad_alloc&) {
+        throw DbError(ErrOutOfMemory, QStringLiteral("Cannot read \"%1\": there is not enough "
+                                                     "memory for its keys.")
+                                          .arg(db.path()));
+    } catch (const std::length_error&) {
+        throw DbError(ErrOutOfMemory, QStringLiteral("Cannot read \"%1\": it holds more records "
+                                                     "than Cratewise can show.")
+                                          .arg(db.path()));
     }
-    // The key index and the table are both walked in ascending key order; the check costs
-    // little and keeps the order should a planner ever choose otherwise.
-    if (!std::is_sorted(keys.begin(), keys.end())) {
-        std::sort(keys.begin(), keys.end());
-    }
-    // Keys far apart (another tool's numbering) leave most of the reserve unused.
-    if (keys.capacity() > 2 * keys.size() + 65536) {
-        keys.shrink_to_fit();
-    }
-    return keys;
+    return load;
 }
 
 } // namespace cw

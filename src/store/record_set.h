@@ -2,11 +2,14 @@
 
 #include "store/catalogue_schema.h"
 #include "store/db_error.h"
+#include "store/record_search.h"
+#include "store/side_readers.h"
 
 #include <QVariant>
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
+#include <optional>
 
 namespace cw {
 
@@ -23,8 +26,9 @@ struct FieldValues {
     const QVariant& operator[](Field f) const { return values[size_t(fieldIndex(f))]; }
 };
 
-// A dynaset over Alblums in stored order: the keys are held in memory (a keyset), the current
-// row is fetched by key, so every move is O(1) and the position comes from the keyset.
+// A dynaset over Alblums in stored order: the keys are held in memory (a keyset of runs of
+// consecutive keys, a few bytes for a whole catalogue), the current row is fetched by key, so
+// a move costs one fetch and the position comes from the keyset, never from counting rows.
 //
 // Position rules: with n records the position runs from -1 (before the first; BOF) to n
 // (after the last; EOF); on an empty table both flags are set. MoveNext from the last
@@ -42,8 +46,9 @@ struct FieldValues {
 // other connections can read and write the file meanwhile.
 class RecordSet {
 public:
-    // Loads the keyset and makes the first record current (none on an empty table).
-    explicit RecordSet(Database& db);
+    // Loads the keyset and makes the first record current (none on an empty table). reading
+    // says when the keyset load and the searches read key ranges side by side.
+    explicit RecordSet(Database& db, const SideReading& reading = {});
     ~RecordSet();
     RecordSet(const RecordSet&) = delete;
     RecordSet& operator=(const RecordSet&) = delete;
@@ -105,14 +110,30 @@ public:
     // Makes the first record in stored order whose field equals term under the catalogue's
     // general text order current; sets NoMatch when there is none (nothing moves then, and a
     // pending edit stays). A term longer than a text field's declared size never matches.
-    // On a large table the scan runs in key ranges side by side on read-only connections of
-    // its own; where those cannot be opened it runs on this connection alone.
-    void FindFirst(Field field, const QString& term);
+    // The search reads one committed state of the file (see searchRecords), on a large table
+    // in key ranges side by side; the record it lands on is shown as that state holds it.
+    void FindFirst(int field, const QString& term);
+    // The same, beginning after the current record and going round to the first: the next
+    // match in stored order, the first again after the last, the current record itself when
+    // it is the only one. With no current record, as FindFirst.
+    void FindNext(int field, const QString& term);
     bool NoMatch() const;
+
+    // The search of FindFirst (after empty) and FindNext (after the current key), without
+    // moving: the key of the match. Until the next move or write, moveToKey(that key) shows
+    // the record as the search read it, from the same committed state.
+    SearchResult search(int field, const QString& term, std::optional<std::int64_t> after = {});
+    // What the last search did (key, connections, tries).
+    const SearchResult& lastSearch() const;
+    // Connections that read the keyset when the record set was made; 0 when its count alone
+    // showed the keys to be one run, 1 when one connection read them.
+    unsigned keysetReaders() const;
+    // The memory the keyset takes, in bytes.
+    std::size_t keysetBytes() const;
 
 private:
     struct Impl;
-    Impl* d;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace cw

@@ -1,27 +1,28 @@
 #include "store/record_values.h"
 
 #include "store/catalogue_schema.h"
+#include "store/sqlite_database.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
-#include <sqlite3.h>
 
 namespace cw {
 
-int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
+void bindValue(Statement& stmt, int index, const QVariant& value) {
     if (!value.isValid() || value.isNull()) {
-        return sqlite3_bind_null(stmt, index);
+        stmt.bindNull(index);
+        return;
     }
     switch (value.typeId()) {
     case QMetaType::QString: {
         const QString text = value.toString();
         if (text.isNull()) {
-            return sqlite3_bind_null(stmt, index);
+            stmt.bindNull(index);
+        } else {
+            stmt.bindText(index, text.toUtf8());
         }
-        const QByteArray utf8 = text.toUtf8();
-        return sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
     }
     case QMetaType::Bool:
     case QMetaType::Char:
@@ -33,59 +34,56 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::LongLong:
-        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+        stmt.bind(index, std::int64_t(value.toLongLong()));
+        return;
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
         bool ok = false;
         const qlonglong v = value.toLongLong(&ok);
         if (ok && v >= 0) {
-            return sqlite3_bind_int64(stmt, index, v);
+            stmt.bind(index, std::int64_t(v));
+        } else {
+            stmt.bind(index, value.toDouble());
         }
-        return sqlite3_bind_double(stmt, index, value.toDouble());
+        return;
     }
     case QMetaType::Float:
     case QMetaType::Double:
-        return sqlite3_bind_double(stmt, index, value.toDouble());
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                   SQLITE_TRANSIENT);
-    }
+        stmt.bind(index, value.toDouble());
+        return;
+    case QMetaType::QByteArray:
+        stmt.bindBlob(index, value.toByteArray());
+        return;
     case QMetaType::QDate:
     case QMetaType::QDateTime: {
         const QDate date = value.toDate();
         if (!date.isValid()) {
-            return sqlite3_bind_null(stmt, index);
+            stmt.bindNull(index);
+        } else {
+            stmt.bindText(index, date.toString(Qt::ISODate).toLatin1());
         }
-        const QByteArray iso = date.toString(Qt::ISODate).toLatin1();
-        return sqlite3_bind_text64(stmt, index, iso.constData(), sqlite3_uint64(iso.size()),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
     }
-    default: {
-        const QByteArray utf8 = value.toString().toUtf8();
-        return sqlite3_bind_text64(stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8);
-    }
+    default:
+        stmt.bindText(index, value.toString().toUtf8());
+        return;
     }
 }
 
-QVariant columnValue(sqlite3_stmt* stmt, int column) {
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(stmt, column)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+QVariant columnValue(const Statement& stmt, int column) {
+    switch (stmt.columnType(column)) {
+    case ColumnInteger:
+        return QVariant(qint64(stmt.columnInt64(column)));
+    case ColumnFloat:
+        return QVariant(stmt.columnDouble(column));
+    case ColumnText:
+        return QVariant(stmt.columnText(column));
+    case ColumnBlob:
+        return QVariant(stmt.columnBlob(column));
+    case ColumnNull:
+        break;
     }
-    case SQLITE_BLOB: {
-        const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-        return QVariant(QByteArray(blob, sqlite3_column_bytes(stmt, column)));
-    }
-    default:
-        return QVariant();
-    }
+    return QVariant();
 }
 
 bool isSameKey(const QVariant& value, qint64 key) {

@@ -4,20 +4,20 @@
 #include <QString>
 #include <QVariant>
 
-struct sqlite3_stmt;
-
 namespace cw {
+
+class Statement;
 
 // Moving values between QVariant and SQLite for the record set.
 
 // Binds value to parameter index: null QVariant or null QString as NULL, text as UTF-8,
 // integers and booleans as integers, reals as reals, QByteArray as a blob, QDate as ISO text.
-// Returns SQLite's result code.
-int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+// Throws DbError when SQLite refuses the value.
+void bindValue(Statement& stmt, int index, const QVariant& value);
 
 // Column as SQLite holds it: NULL as a null QVariant, INTEGER as qint64, FLOAT as double,
 // TEXT as QString, BLOB as QByteArray.
-QVariant columnValue(sqlite3_stmt* stmt, int column);
+QVariant columnValue(const Statement& stmt, int column);
 
 // Whether two values are the same key (used to let the hidden key box write back unchanged).
 bool isSameKey(const QVariant& value, qint64 key);

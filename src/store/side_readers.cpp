@@ -1,65 +1,134 @@
 #include "store/side_readers.h"
 
 #include "store/general_collation.h"
-#include "store/sqlite_database.h"
+#include "store/keyset_loader.h"
 
 #include <algorithm>
-#include <sqlite3.h>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
 namespace cw {
 namespace {
 
-sqlite3* openReader(const char* file) {
-    sqlite3* conn = nullptr;
-    if (sqlite3_open_v2(file, &conn, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close_v2(conn);
-        return nullptr;
-    }
-    sqlite3_extended_result_codes(conn, 1);
-    // A side reader only scans its range once; a page cache would only hold memory.
-    sqlite3_exec(conn, "PRAGMA cache_size = -128", nullptr, nullptr, nullptr);
-    sqlite3_db_config(conn, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(conn, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+constexpr unsigned kMinReaders = 4;
+constexpr unsigned kMaxReaders = 8;
+constexpr std::int64_t kRecordsPerReader = 1'000'000;
+// A commit between the first and the last transaction's start makes a try fail; writers
+// commit in well under a millisecond, so a few tries nearly always do.
+constexpr unsigned kMaxAttempts = 40;
+
+std::unique_ptr<Database> openReader(const QString& file) {
     try {
-        registerGeneralCollation(conn);
+        auto conn = std::make_unique<Database>(Database::open(file, Database::Mode::ReadOnly));
+        // A side reader scans its range once; a page cache would only hold memory.
+        conn->queryInt("PRAGMA cache_size = -128");
+        registerGeneralCollation(*conn);
+        registerKeyCollector(*conn);
+        // Its waits are the caller's: a lock it cannot have at once is tried again later.
+        conn->setBusyTimeout(0);
+        // Reading the schema takes a shared lock: a file held exclusively elsewhere fails here.
+        conn->queryInt("SELECT count(*) FROM sqlite_schema WHERE name = 'Alblums'");
+        return conn;
     } catch (const DbError&) {
-        sqlite3_close_v2(conn);
         return nullptr;
     }
-    // Reading the schema takes a shared lock: a file held exclusively elsewhere fails here.
-    if (sqlite3_exec(conn, "SELECT 1 FROM Alblums LIMIT 0", nullptr, nullptr, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close_v2(conn);
-        return nullptr;
-    }
-    return conn;
 }
 
 } // namespace
 
-SideReaders::SideReaders(Database& db, unsigned wanted) {
-    connections_.push_back(db.handle());
-    const unsigned count = std::min(wanted, std::thread::hardware_concurrency());
-    const char* file = sqlite3_db_filename(db.handle(), "main");
-    if (count < 2 || !file || !*file || !sqlite3_get_autocommit(db.handle())) {
+unsigned SideReading::readersFor(std::int64_t records) const {
+    if (records < minRecords) {
+        return 1;
+    }
+    if (readers != 0) {
+        return readers;
+    }
+    const auto byRecords =
+        unsigned(std::min<std::int64_t>(records / kRecordsPerReader, kMaxReaders));
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(std::max(byRecords, kMinReaders), processors);
+}
+
+SideReaders::SideReaders(Database& db, unsigned wanted) : db_(db) {
+    if (db_.inTransaction()) {
         return;
     }
-    for (unsigned i = 1; i < count; ++i) {
-        sqlite3* conn = openReader(file);
-        if (!conn) {
-            break;
+    const QString file = db_.fileName();
+    if (wanted >= 2 && !file.isEmpty()) {
+        sides_.reserve(wanted - 1);
+        for (unsigned i = 1; i < wanted; ++i) {
+            auto conn = openReader(file);
+            if (!conn) {
+                break;
+            }
+            sides_.push_back(std::move(conn));
         }
-        connections_.push_back(conn);
     }
+    if (!sides_.empty() && pin()) {
+        return;
+    }
+    sides_.clear();
+    attempts_ = 0;
+    // Alone, the catalogue's own connection still reads one state for the whole operation.
+    db_.beginRead();
+    ownRead_ = true;
 }
 
 SideReaders::~SideReaders() {
-    for (unsigned i = 1; i < connections_.size(); ++i) {
-        sqlite3_close_v2(connections_[i]);
+    unpinSides();
+    if (ownRead_) {
+        db_.endRead();
     }
+}
+
+void SideReaders::unpinSides() noexcept {
+    for (const auto& side : sides_) {
+        if (side->inTransaction()) {
+            side->endRead();
+        }
+    }
+}
+
+bool SideReaders::pin() {
+    const int timeout = db_.busyTimeout();
+    db_.setBusyTimeout(0);
+    bool pinned = false;
+    for (attempts_ = 1; attempts_ <= kMaxAttempts && !pinned; ++attempts_) {
+        bool busy = false;
+        try {
+            const std::int64_t before = db_.dataVersion();
+            for (const auto& side : sides_) {
+                side->beginRead();
+            }
+            const std::int64_t after = db_.beginRead();
+            if (before == after) {
+                pinned = true;
+                ownRead_ = true;
+                break;
+            }
+            db_.endRead();
+        } catch (const DbError& e) {
+            if (!isBusy(e)) {
+                break;
+            }
+            busy = true;
+        }
+        unpinSides();
+        if (busy) {
+            // A writer is committing: let it finish.
+            std::this_thread::sleep_for(std::chrono::microseconds(200 << std::min(attempts_, 6u)));
+        }
+    }
+    try {
+        db_.setBusyTimeout(timeout);
+    } catch (const DbError&) {
+        // The connection keeps the shorter wait; its statements report a busy file sooner.
+    }
+    if (!pinned) {
+        unpinSides();
+    }
+    return pinned;
 }
 
 void SideReaders::run(const std::function<void(unsigned)>& task) const {
@@ -78,12 +147,6 @@ void SideReaders::run(const std::function<void(unsigned)>& task) const {
             task(i);
         }
     } // the workers are joined here
-}
-
-void SideReaders::interruptAbove(unsigned slot) const {
-    for (unsigned i = slot + 1; i < size(); ++i) {
-        sqlite3_interrupt(connections_[i]);
-    }
 }
 
 } // namespace cw

@@ -3,11 +3,25 @@
 #include "store/record_values.h"
 
 #include <QByteArray>
-#include <cstring>
+#include <new>
 #include <sqlite3.h>
 
 namespace cw {
+
+struct Database::Link {
+    sqlite3* db = nullptr;
+    QString path;
+    int busyTimeoutMs = 0;
+    bool collectorRegistered = false;
+    CommitGate gate;
+    std::optional<DbError> refusal; // what the gate last said
+    std::unique_ptr<Companion> companion;
+};
+
 namespace {
+
+constexpr int kBusyTimeoutMs = 2000;
+constexpr char kSinkPointerType[] = "cw_integer_sink";
 
 QString reasonFor(sqlite3* db, int code) {
     switch (code & 0xff) {
@@ -63,29 +77,89 @@ QByteArray immutableUri(const QByteArray& path) {
     return uri + "?immutable=1";
 }
 
-} // namespace
-
-struct Database::Hooks {
-    CommitGate gate;
-    std::optional<DbError> refusal; // what the gate last said
-    std::unique_ptr<Companion> companion;
-};
-
-int Database::commitHook(void* data) {
-    auto* hooks = static_cast<Hooks*>(data);
+int commitHook(void* data) {
+    auto* link = static_cast<Database::Link*>(data);
     try {
-        hooks->refusal = hooks->gate ? hooks->gate() : std::nullopt;
+        link->refusal = link->gate ? link->gate() : std::nullopt;
     } catch (const DbError& e) {
-        hooks->refusal = e;
+        link->refusal = e;
     } catch (...) {
-        hooks->refusal = DbError(SQLITE_CONSTRAINT_COMMITHOOK, QStringLiteral("The change was "
-                                                                              "not stored."));
+        link->refusal = DbError(SQLITE_CONSTRAINT_COMMITHOOK, QStringLiteral("The change was "
+                                                                             "not stored."));
     }
-    return hooks->refusal ? 1 : 0;
+    return link->refusal ? 1 : 0;
 }
 
-Database::Database(sqlite3* db, QString path)
-    : db_(db), path_(std::move(path)), hooks_(std::make_unique<Hooks>()) {}
+// The error for a failure on the connection, as the user is to read it: the commit gate's own
+// when it refused the commit.
+DbError errorOn(Database::Link& link, int code, const QString& doing) {
+    // In the rollback journal SQLite itself notices a moved file, before the commit: the gate
+    // words it as it would have at the commit.
+    if (code == SQLITE_READONLY_DBMOVED && link.gate) {
+        commitHook(&link);
+    }
+    if ((code == SQLITE_CONSTRAINT_COMMITHOOK || code == SQLITE_READONLY_DBMOVED) &&
+        link.refusal) {
+        return *link.refusal;
+    }
+    return DbError(code, QStringLiteral("%1 \"%2\": %3.")
+                             .arg(doing, link.path, reasonFor(link.db, code)));
+}
+
+void execOn(Database::Link& link, const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(link.db, sql, nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) {
+        throw errorOn(link, rc, QStringLiteral("Cannot write to"));
+    }
+}
+
+int compareText(void* order, int lengthA, const void* textA, int lengthB, const void* textB) {
+    return (*static_cast<TextOrder*>(order))(static_cast<const char*>(textA), lengthA,
+                                             static_cast<const char*>(textB), lengthB);
+}
+
+void collectStep(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
+    // The sink's address is looked up once per statement: sqlite3_value_pointer compares the
+    // pointer's type name on every call.
+    auto** slot =
+        static_cast<IntegerSink**>(sqlite3_aggregate_context(context, sizeof(IntegerSink*)));
+    if (!slot) {
+        sqlite3_result_error_nomem(context);
+        return;
+    }
+    if (!*slot) {
+        *slot = static_cast<IntegerSink*>(sqlite3_value_pointer(argv[0], kSinkPointerType));
+        if (!*slot) {
+            sqlite3_result_error(context, "a collecting aggregate needs a sink", -1);
+            return;
+        }
+    }
+    if (sqlite3_value_type(argv[1]) != SQLITE_INTEGER) {
+        return;
+    }
+    try {
+        (*slot)->add(sqlite3_value_int64(argv[1]));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+void collectDone(sqlite3_context* context) {
+    sqlite3_result_null(context);
+}
+
+} // namespace
+
+bool isBusy(const DbError& error) {
+    const int code = error.number() & 0xff;
+    return error.number() < 1000 && (code == SQLITE_BUSY || code == SQLITE_LOCKED);
+}
+
+bool isInterrupted(const DbError& error) {
+    return error.number() < 1000 && (error.number() & 0xff) == SQLITE_INTERRUPT;
+}
 
 Database Database::open(const QString& path, Mode mode) {
     int flags = SQLITE_OPEN_NOMUTEX;
@@ -112,30 +186,34 @@ Database Database::open(const QString& path, Mode mode) {
         sqlite3_close_v2(db);
         throw DbError(rc, QStringLiteral("Cannot open \"%1\": %2.").arg(path, reason));
     }
-    Database out(db, path);
-    sqlite3_extended_result_codes(db, 1);
-    // Files may come from anywhere: no code in the schema runs, and no writes that
-    // could corrupt the file through the schema.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_busy_timeout(db, 2000);
+    auto link = std::make_unique<Link>();
+    link->db = db;
+    link->path = path;
+    Database out(std::move(link));
+    auto check = [&out](int result) {
+        if (result != SQLITE_OK) {
+            out.fail(result, QStringLiteral("Cannot open"));
+        }
+    };
+    check(sqlite3_extended_result_codes(db, 1));
+    // Files may come from anywhere: no code in the schema runs, and no writes that could
+    // corrupt the file through the schema.
+    check(sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr));
+    check(sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr));
+    check(sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr));
+    check(sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr));
+    out.setBusyTimeout(kBusyTimeoutMs);
     return out;
 }
 
-Database::Database(Database&& other) noexcept
-    : db_(other.db_), path_(std::move(other.path_)), hooks_(std::move(other.hooks_)) {
-    other.db_ = nullptr;
-}
+Database::Database(std::unique_ptr<Link> link) : link_(std::move(link)) {}
+
+Database::Database(Database&& other) noexcept = default;
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         close();
-        db_ = other.db_;
-        path_ = std::move(other.path_);
-        hooks_ = std::move(other.hooks_);
-        other.db_ = nullptr;
+        link_ = std::move(other.link_);
     }
     return *this;
 }
@@ -145,97 +223,183 @@ Database::~Database() {
 }
 
 void Database::close() noexcept {
-    if (db_) {
-        if (hooks_ && hooks_->companion) {
-            hooks_->companion->beforeClose(*this);
+    if (link_ && link_->db) {
+        if (link_->companion) {
+            link_->companion->beforeClose(*this);
         }
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+        sqlite3_close_v2(link_->db);
+        link_->db = nullptr;
     }
     // Only now: the companion may hold a descriptor of the file, whose closing would drop the
     // locks SQLite held on it.
-    hooks_.reset();
+    link_.reset();
 }
 
-void Database::setBusyTimeout(int milliseconds) {
-    sqlite3_busy_timeout(db_, milliseconds);
+sqlite3* Database::db() const {
+    return link_ ? link_->db : nullptr;
 }
 
-void Database::setCompanion(std::unique_ptr<Companion> companion) {
-    hooks_->companion = std::move(companion);
-}
-
-Database::Companion* Database::companion() const {
-    return hooks_ ? hooks_->companion.get() : nullptr;
-}
-
-void Database::setCommitGate(CommitGate gate) {
-    hooks_->gate = std::move(gate);
-    hooks_->refusal.reset();
-    sqlite3_commit_hook(db_, hooks_->gate ? &commitHook : nullptr, hooks_.get());
+const QString& Database::path() const {
+    return link_->path;
 }
 
 void Database::fail(int code, const QString& doing) const {
-    // In the rollback journal SQLite itself notices a moved file, before the commit: the gate
-    // words it as it would have at the commit.
-    if (code == SQLITE_READONLY_DBMOVED && hooks_ && hooks_->gate) {
-        commitHook(hooks_.get());
-    }
-    if ((code == SQLITE_CONSTRAINT_COMMITHOOK || code == SQLITE_READONLY_DBMOVED) && hooks_ &&
-        hooks_->refusal) {
-        throw DbError(*hooks_->refusal);
-    }
-    throw DbError(code, QStringLiteral("%1 \"%2\": %3.").arg(doing, path_, reasonFor(db_, code)));
+    throw errorOn(*link_, code, doing);
 }
 
 void Database::exec(const char* sql) {
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
-    sqlite3_free(message);
-    if (rc != SQLITE_OK) {
-        fail(rc, QStringLiteral("Cannot write to"));
-    }
+    execOn(*link_, sql);
 }
 
 Statement Database::prepare(const char* sql) const {
     sqlite3_stmt* stmt = nullptr;
-    const int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    const int rc = sqlite3_prepare_v3(db(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
         fail(rc, QStringLiteral("Cannot read"));
     }
-    return Statement(this, stmt);
+    return Statement(stmt, link_.get());
+}
+
+Statement Database::prepare(const QByteArray& sql) const {
+    return prepare(sql.constData());
 }
 
 std::int64_t Database::queryInt(const char* sql) const {
     Statement s = prepare(sql);
-    if (!s.step()) {
-        return 0;
-    }
-    return s.columnInt64(0);
+    const std::int64_t value = s.step() ? s.columnInt64(0) : 0;
+    s.reset();
+    return value;
+}
+
+QString Database::queryText(const char* sql) const {
+    Statement s = prepare(sql);
+    QString value = s.step() ? s.columnText(0) : QString();
+    s.reset();
+    return value;
 }
 
 std::int64_t Database::lastInsertRowId() const {
-    return sqlite3_last_insert_rowid(db_);
+    return sqlite3_last_insert_rowid(db());
 }
 
 int Database::changes() const {
-    return sqlite3_changes(db_);
+    return sqlite3_changes(db());
 }
 
 bool Database::isReadOnly() const {
-    return sqlite3_db_readonly(db_, "main") == 1;
+    return sqlite3_db_readonly(db(), "main") == 1;
 }
 
-Statement::Statement(Statement&& other) noexcept : db_(other.db_), stmt_(other.stmt_) {
+bool Database::inTransaction() const {
+    return sqlite3_get_autocommit(db()) == 0;
+}
+
+QString Database::fileName() const {
+    const char* file = sqlite3_db_filename(db(), "main");
+    return file ? QString::fromUtf8(file) : QString();
+}
+
+std::int64_t Database::dataVersion() const {
+    return queryInt("PRAGMA data_version");
+}
+
+void Database::setBusyTimeout(int milliseconds) {
+    const int rc = sqlite3_busy_timeout(db(), milliseconds);
+    if (rc != SQLITE_OK) {
+        fail(rc, QStringLiteral("Cannot use"));
+    }
+    link_->busyTimeoutMs = milliseconds;
+}
+
+int Database::busyTimeout() const {
+    return link_->busyTimeoutMs;
+}
+
+void Database::interrupt() const noexcept {
+    sqlite3_interrupt(db());
+}
+
+void Database::registerCollation(const char* name, TextOrder order) {
+    auto* held = new TextOrder(order);
+    const int rc = sqlite3_create_collation_v2(db(), name, SQLITE_UTF8, held, &compareText,
+                                               [](void* p) { delete static_cast<TextOrder*>(p); });
+    if (rc != SQLITE_OK) {
+        // SQLite does not call the destructor when the registration fails.
+        delete held;
+        throw DbError(rc, QStringLiteral("Cannot open \"%1\": its text order cannot be set up "
+                                         "(%2).")
+                              .arg(path(), QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+}
+
+void Database::registerCollector(const char* name) {
+    if (link_->collectorRegistered) {
+        return;
+    }
+    const int rc =
+        sqlite3_create_function_v2(db(), name, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, nullptr,
+                                   &collectStep, &collectDone, nullptr);
+    if (rc != SQLITE_OK) {
+        fail(rc, QStringLiteral("Cannot read"));
+    }
+    link_->collectorRegistered = true;
+}
+
+std::int64_t Database::beginRead() {
+    exec("BEGIN");
+    try {
+        return dataVersion();
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+}
+
+void Database::endRead() noexcept {
+    sqlite3* conn = db();
+    if (!conn || sqlite3_get_autocommit(conn)) {
+        return;
+    }
+    if (sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        rollbackQuietly();
+    }
+}
+
+void Database::rollbackQuietly() noexcept {
+    sqlite3* conn = db();
+    if (conn && !sqlite3_get_autocommit(conn)) {
+        sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+int Database::fileControl(int operation, int* value) {
+    return sqlite3_file_control(db(), "main", operation, value);
+}
+
+void Database::setCompanion(std::unique_ptr<Companion> companion) {
+    link_->companion = std::move(companion);
+}
+
+Database::Companion* Database::companion() const {
+    return link_ ? link_->companion.get() : nullptr;
+}
+
+void Database::setCommitGate(CommitGate gate) {
+    link_->gate = std::move(gate);
+    link_->refusal.reset();
+    sqlite3_commit_hook(db(), link_->gate ? &commitHook : nullptr, link_.get());
+}
+
+Statement::Statement(Statement&& other) noexcept : stmt_(other.stmt_), link_(other.link_) {
     other.stmt_ = nullptr;
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
         sqlite3_finalize(stmt_);
-        db_ = other.db_;
         stmt_ = other.stmt_;
+        link_ = other.link_;
         other.stmt_ = nullptr;
     }
     return *this;
@@ -245,29 +409,28 @@ Statement::~Statement() {
     sqlite3_finalize(stmt_);
 }
 
-Statement& Statement::bind(int index, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    const int rc =
-        sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+void Statement::check(int rc) const {
     if (rc != SQLITE_OK) {
-        db_->fail(rc, QStringLiteral("Cannot use"));
+        throw errorOn(*link_, rc, QStringLiteral("Cannot use"));
     }
-    return *this;
+}
+
+Statement& Statement::bind(int index, const QString& text) {
+    return bindText(index, text.toUtf8());
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
-    const int rc = sqlite3_bind_int64(stmt_, index, value);
-    if (rc != SQLITE_OK) {
-        db_->fail(rc, QStringLiteral("Cannot use"));
-    }
+    check(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value) {
+    check(sqlite3_bind_double(stmt_, index, value));
     return *this;
 }
 
 Statement& Statement::bindNull(int index) {
-    const int rc = sqlite3_bind_null(stmt_, index);
-    if (rc != SQLITE_OK) {
-        db_->fail(rc, QStringLiteral("Cannot use"));
-    }
+    check(sqlite3_bind_null(stmt_, index));
     return *this;
 }
 
@@ -276,20 +439,38 @@ Statement& Statement::bind(int index, const std::optional<QString>& text) {
 }
 
 Statement& Statement::bindText(int index, QByteArrayView utf8) {
-    const int rc = sqlite3_bind_text64(stmt_, index, utf8.data() ? utf8.data() : "",
-                                       sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-    if (rc != SQLITE_OK) {
-        db_->fail(rc, QStringLiteral("Cannot use"));
-    }
+    // A null view is still the empty text, not NULL.
+    static constexpr char kEmpty[] = "";
+    check(sqlite3_bind_text64(stmt_, index, utf8.data() ? utf8.data() : kEmpty,
+                              sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::bindTextUncopied(int index, const QByteArray& utf8) {
+    check(sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                              SQLITE_STATIC, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::bindBlob(int index, QByteArrayView bytes) {
+    static constexpr char kEmpty[] = "";
+    check(sqlite3_bind_blob64(stmt_, index, bytes.data() ? bytes.data() : kEmpty,
+                              sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT));
     return *this;
 }
 
 Statement& Statement::bindValue(int index, const QVariant& value) {
-    const int rc = cw::bindValue(stmt_, index, value);
-    if (rc != SQLITE_OK) {
-        db_->fail(rc, QStringLiteral("Cannot use"));
-    }
+    cw::bindValue(*this, index, value);
     return *this;
+}
+
+Statement& Statement::bind(int index, IntegerSink& sink) {
+    check(sqlite3_bind_pointer(stmt_, index, &sink, kSinkPointerType, nullptr));
+    return *this;
+}
+
+int Statement::parameterCount() const {
+    return sqlite3_bind_parameter_count(stmt_);
 }
 
 bool Statement::step() {
@@ -300,12 +481,23 @@ bool Statement::step() {
     if (rc == SQLITE_DONE) {
         return false;
     }
+    Database::Link& link = *link_;
+    const bool gate = rc == SQLITE_CONSTRAINT_COMMITHOOK || rc == SQLITE_READONLY_DBMOVED;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT && !gate) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(link.db));
+        sqlite3_reset(stmt_);
+        throw ConstraintError(
+            rc, QStringLiteral("Cannot write to \"%1\": %2.").arg(link.path, message), message);
+    }
+    const DbError error =
+        errorOn(link, rc,
+                sqlite3_stmt_readonly(stmt_) ? QStringLiteral("Cannot read")
+                                             : QStringLiteral("Cannot write to"));
     sqlite3_reset(stmt_);
-    db_->fail(rc, sqlite3_stmt_readonly(stmt_) ? QStringLiteral("Cannot read")
-                                               : QStringLiteral("Cannot write to"));
+    throw error;
 }
 
-void Statement::reset() {
+void Statement::reset() noexcept {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
@@ -320,8 +512,8 @@ bool Statement::isNull(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
-int Statement::columnType(int column) const {
-    return sqlite3_column_type(stmt_, column);
+ColumnType Statement::columnType(int column) const {
+    return ColumnType(sqlite3_column_type(stmt_, column));
 }
 
 QString Statement::columnText(int column) const {
@@ -339,18 +531,28 @@ std::int64_t Statement::columnInt64(int column) const {
     return sqlite3_column_int64(stmt_, column);
 }
 
-Transaction::Transaction(Database& db) : db_(db) {
-    db_.exec("BEGIN IMMEDIATE");
+double Statement::columnDouble(int column) const {
+    return sqlite3_column_double(stmt_, column);
+}
+
+QByteArray Statement::columnBlob(int column) const {
+    const auto* blob = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    const int bytes = sqlite3_column_bytes(stmt_, column);
+    return blob ? QByteArray(blob, bytes) : QByteArray("");
+}
+
+Transaction::Transaction(Database& db) : link_(db.link_.get()) {
+    execOn(*link_, "BEGIN IMMEDIATE");
 }
 
 Transaction::~Transaction() {
     if (open_) {
-        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(link_->db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
 }
 
 void Transaction::commit() {
-    db_.exec("COMMIT");
+    execOn(*link_, "COMMIT");
     open_ = false;
 }
 

@@ -1,6 +1,8 @@
 #include "window/window_fixture.h"
 
 #include "find/frm_find.h"
+#include "store/catalogue_file.h"
+#include "store/record_set.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -199,7 +201,14 @@ TEST(FindDialogEmptyCatalogue, EverySearchSaysRecordNotFound) {
     const QString path = dir.file(QStringLiteral("Cratewise Data.cwf"));
     createCatalogueFile(path);
     RecordingWindowServices services;
-    frmFind find(services, path, [](std::int64_t) { ADD_FAILURE() << "nothing to show"; });
+    Database db = openCatalogue(path);
+    RecordSet records(db);
+    frmFind find(
+        services, [&records]() -> RecordSet& { return records; },
+        [](std::int64_t) {
+            ADD_FAILURE() << "nothing to show";
+            return false;
+        });
     for (const char* term : {"", "a", "%"}) {
         find.txtSearch()->setText(QString::fromLatin1(term));
         QTest::mouseClick(find.btnFind(), Qt::LeftButton);

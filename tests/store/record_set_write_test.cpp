@@ -192,7 +192,7 @@ TEST_F(RecordSetWrite, ReadOnlyFileRefusesTheWriteAndKeepsItPending) {
     const QByteArray before = readAll(path_);
     // Opened read-only as openCatalogue does for a file it may not write.
     Database db = Database::open(path_, Database::Mode::ReadOnly);
-    registerGeneralCollation(db.handle());
+    registerGeneralCollation(db);
     RecordSet rs(db);
     rs.setValue(Field::Artist, QStringLiteral("Changed"));
     try {

@@ -1,13 +1,12 @@
 #include "main_window/reports/report_collation.h"
 
-#include "store/db_error.h"
+#include "store/sqlite_database.h"
 #include "store/utf8_fold.h"
 
 #include <QChar>
 #include <QString>
 #include <algorithm>
 #include <array>
-#include <sqlite3.h>
 
 namespace cw {
 namespace {
@@ -82,9 +81,12 @@ template <bool Letters> int compareLevel(QByteArrayView a, QByteArrayView b) {
     return pb < eb ? -1 : 0;
 }
 
-int collate(void*, int na, const void* a, int nb, const void* b) {
-    return compareReportText(QByteArrayView(static_cast<const char*>(a), na),
-                             QByteArrayView(static_cast<const char*>(b), nb));
+int collate(const char* a, int na, const char* b, int nb) noexcept {
+    return compareReportText(QByteArrayView(a, na), QByteArrayView(b, nb));
+}
+
+bool isContinuation(QByteArrayView text, qsizetype at) {
+    return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
 }
 
 } // namespace
@@ -92,7 +94,9 @@ int collate(void*, int na, const void* a, int nb, const void* b) {
 int compareReportText(QByteArrayView a, QByteArrayView b) {
     // Sorting compares many texts that begin alike ("Black Horses 223", "Black Horses 28"):
     // identical bytes are identical at both levels, so they are stepped over at once, back to
-    // the start of the character they end in.
+    // a place where both texts start a character. A character never takes in a byte that is
+    // not a continuation byte, so where neither text has one, both read the same characters
+    // up to there; looking at one text only would make the order depend on which is longer.
     const qsizetype shorter = std::min(a.size(), b.size());
     qsizetype same = 0;
     while (same < shorter && a[same] == b[same]) {
@@ -101,8 +105,7 @@ int compareReportText(QByteArrayView a, QByteArrayView b) {
     if (same == a.size() && same == b.size()) {
         return 0;
     }
-    const QByteArrayView longer = a.size() > b.size() ? a : b;
-    while (same > 0 && (static_cast<unsigned char>(longer[same]) & 0xC0) == 0x80) {
+    while (same > 0 && (isContinuation(a, same) || isContinuation(b, same))) {
         --same;
     }
     a = a.sliced(same);
@@ -111,13 +114,8 @@ int compareReportText(QByteArrayView a, QByteArrayView b) {
     return letters != 0 ? letters : compareLevel<false>(a, b);
 }
 
-void registerReportCollation(sqlite3* db) {
-    const int rc =
-        sqlite3_create_collation_v2(db, kReportCollation, SQLITE_UTF8, nullptr, collate, nullptr);
-    if (rc != SQLITE_OK) {
-        throw DbError(rc, QStringLiteral("Cannot prepare the report order: %1.")
-                              .arg(QString::fromUtf8(sqlite3_errstr(rc))));
-    }
+void registerReportCollation(Database& db) {
+    db.registerCollation(kReportCollation, &collate);
 }
 
 } // namespace cw

@@ -2,9 +2,9 @@
 
 #include <QByteArrayView>
 
-struct sqlite3;
-
 namespace cw {
+
+class Database;
 
 // The order of text in reports, registered on a report's connection as CW_REPORT_ORDER. Two
 // levels: first by letters alone (simple Unicode case folding, accents set aside), so
@@ -15,10 +15,11 @@ namespace cw {
 inline constexpr char kReportCollation[] = "CW_REPORT_ORDER";
 
 // <0, 0, >0 as a sorts before, with or after b. Bytes that are not UTF-8 compare as themselves,
-// after every character.
+// after every character. A total order on any bytes (antisymmetric and transitive), as
+// SQLite's sorting and grouping need.
 int compareReportText(QByteArrayView a, QByteArrayView b);
 
 // Registers the collation on the connection; throws DbError when SQLite refuses.
-void registerReportCollation(sqlite3* db);
+void registerReportCollation(Database& db);
 
 } // namespace cw

@@ -1,6 +1,7 @@
 // Printing a report and saving it as PDF.
 #include "main_window/reports/report_layout.h"
 #include "main_window/reports/report_output_window.h"
+#include "services/busy_pointer.h"
 #include "services/window_services.h"
 
 #include <QDir>
@@ -25,20 +26,6 @@ QRectF fitted(QSizeF paper, QSizeF page) {
     return QRectF(QPointF((page.width() - size.width()) / 2, (page.height() - size.height()) / 2),
                   size);
 }
-
-// The hourglass while a long job runs, the arrow again however it ends.
-class BusyPointer {
-public:
-    explicit BusyPointer(WindowServices& services) : services_(services) {
-        services_.setMousePointer(PointerHourglass);
-    }
-    ~BusyPointer() { services_.setMousePointer(PointerDefault); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-
-private:
-    WindowServices& services_;
-};
 
 } // namespace
 

@@ -6,7 +6,6 @@
 #include <QDate>
 #include <QLocale>
 #include <QStringList>
-#include <sqlite3.h>
 
 namespace cw {
 namespace {
@@ -39,7 +38,7 @@ Database openReportConnection(const QString& path) {
         throw DbError(ErrNotACatalogue,
                       QStringLiteral("The file \"%1\" is not a Cratewise catalogue.").arg(path));
     }
-    registerReportCollation(db.handle());
+    registerReportCollation(db);
     // Rows are read by key in report order, which is all over the file: a larger page cache
     // than SQLite's 2 MB saves most of the reads of a large catalogue's report.
     db.queryInt("PRAGMA cache_size = -8192");
@@ -79,7 +78,7 @@ QString shownText(Field field, const Statement& row, int column) {
     if (row.isNull(column)) {
         return QString();
     }
-    if (row.columnType(column) == SQLITE_INTEGER) {
+    if (row.columnType(column) == ColumnInteger) {
         return QString::number(row.columnInt64(column));
     }
     const QString text = row.columnText(column);
@@ -108,7 +107,7 @@ ReportSource::ReportSource(const QString& cataloguePath, const ReportDefinition&
     Statement keys = db_.prepare(sql.toUtf8().constData());
     const bool foldGroup = group && isTextField(*group);
     QByteArray previous;
-    int previousType = SQLITE_NULL;
+    ColumnType previousType = ColumnNull;
     while (keys.step()) {
         const std::int64_t index = std::int64_t(ids_.size());
         ids_.push_back(keys.columnInt64(0));
@@ -119,7 +118,7 @@ ReportSource::ReportSource(const QString& cataloguePath, const ReportDefinition&
             continue;
         }
         QByteArray value = keys.columnText(1).toUtf8();
-        const int type = keys.columnType(1);
+        const ColumnType type = keys.columnType(1);
         const bool same = index > 0 && (foldGroup ? compareReportText(value, previous) == 0
                                                   : type == previousType && value == previous);
         if (!same) {
@@ -156,7 +155,7 @@ std::vector<ReportSource::RowText> ReportSource::fetch(std::int64_t first, std::
         }
     } catch (...) {
         byKey_.reset();
-        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        db_.rollbackQuietly();
         throw;
     }
     commit_.run();
