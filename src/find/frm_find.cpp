@@ -103,9 +103,9 @@ void frmFind::btnFind_Click() {
         [this] {
             const Field field = chosenField();
             const QString term = txtSearch_->text(); // exactly as typed
+            // A press that fails (a refused write-back) changes nothing: pressed again, it does
+            // what it would have done.
             const bool again = last_ && last_->field == field && last_->term == term;
-            // Should anything below fail, the next press starts from the first match again.
-            last_.reset();
             bool shown = false;
             {
                 const BusyPointer busy(services_);

@@ -14,9 +14,10 @@ namespace {
 constexpr unsigned kMinReaders = 4;
 constexpr unsigned kMaxReaders = 8;
 constexpr std::int64_t kRecordsPerReader = 1'000'000;
-// A commit between the first and the last transaction's start makes a try fail; writers
-// commit in well under a millisecond, so a few tries nearly always do.
-constexpr unsigned kMaxAttempts = 40;
+// A try fails while a writer commits; writers commit in well under a millisecond, so a few
+// tries nearly always do. After this long the catalogue's own connection reads alone.
+constexpr std::chrono::milliseconds kMaxPinning{1000};
+constexpr std::chrono::microseconds kBusyPause{250};
 
 std::unique_ptr<Database> openReader(const QString& file) {
     try {
@@ -25,10 +26,9 @@ std::unique_ptr<Database> openReader(const QString& file) {
         conn->queryInt("PRAGMA cache_size = -128");
         registerGeneralCollation(*conn);
         registerKeyCollector(*conn);
-        // Its waits are the caller's: a lock it cannot have at once is tried again later.
+        // Its waits are the caller's: a lock it cannot have at once is tried again later. It
+        // first reads the file (and its schema) once its transaction is pinned.
         conn->setBusyTimeout(0);
-        // Reading the schema takes a shared lock: a file held exclusively elsewhere fails here.
-        conn->queryInt("SELECT count(*) FROM sqlite_schema WHERE name = 'Alblums'");
         return conn;
     } catch (const DbError&) {
         return nullptr;
@@ -93,40 +93,58 @@ void SideReaders::unpinSides() noexcept {
 bool SideReaders::pin() {
     const int timeout = db_.busyTimeout();
     db_.setBusyTimeout(0);
+    const bool wal =
+        db_.queryText("PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) ==
+        0;
+    const auto start = std::chrono::steady_clock::now();
     bool pinned = false;
-    for (attempts_ = 1; attempts_ <= kMaxAttempts && !pinned; ++attempts_) {
+    for (attempts_ = 1; !pinned; ++attempts_) {
         bool busy = false;
         try {
-            const std::int64_t before = db_.dataVersion();
-            for (const auto& side : sides_) {
-                side->beginRead();
-            }
-            const std::int64_t after = db_.beginRead();
-            if (before == after) {
+            if (wal) {
+                // Readers never wait for writers here, so a commit can land at any moment:
+                // the version read before the side connections began must still hold when
+                // the catalogue's own transaction begins after them.
+                const std::int64_t before = db_.dataVersion();
+                for (const auto& side : sides_) {
+                    side->beginRead();
+                }
+                pinned = db_.beginRead() == before;
+            } else {
+                // The shared lock taken here keeps every writer from committing until it is
+                // let go, and the side connections share it (one process holds one lock),
+                // so they cannot but read the same state, and a writer waiting for its
+                // exclusive lock does not stop them.
+                db_.beginRead();
+                for (const auto& side : sides_) {
+                    side->beginRead();
+                }
                 pinned = true;
-                ownRead_ = true;
-                break;
             }
-            db_.endRead();
         } catch (const DbError& e) {
             if (!isBusy(e)) {
                 break;
             }
             busy = true;
         }
+        if (pinned) {
+            ownRead_ = true;
+            break;
+        }
         unpinSides();
+        db_.endRead();
+        if (std::chrono::steady_clock::now() - start > kMaxPinning) {
+            break;
+        }
         if (busy) {
-            // A writer is committing: let it finish.
-            std::this_thread::sleep_for(std::chrono::microseconds(200 << std::min(attempts_, 6u)));
+            // A writer is committing: let it finish, then be quick before its next commit.
+            std::this_thread::sleep_for(kBusyPause);
         }
     }
     try {
         db_.setBusyTimeout(timeout);
     } catch (const DbError&) {
         // The connection keeps the shorter wait; its statements report a busy file sooner.
-    }
-    if (!pinned) {
-        unpinSides();
     }
     return pinned;
 }

@@ -346,13 +346,16 @@ Outcome WindowModel::remove(bool answerYes) {
     return out;
 }
 
-std::optional<std::size_t> WindowModel::findIndex(Field field, const QString& term) const {
-    if (characters(term) > kFields.at(size_t(fieldIndex(field))).size) {
+std::optional<std::size_t> WindowModel::findIndex(int field, const QString& term,
+                                                  std::optional<std::size_t> after) const {
+    if (characters(term) > kFields.at(size_t(field)).size) {
         return std::nullopt;
     }
     const QString folded = term.toCaseFolded();
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        const Value& v = rows_[i].values.at(size_t(fieldIndex(field)));
+    const std::size_t start = after ? *after + 1 : 0;
+    for (std::size_t step = 0; step < rows_.size(); ++step) {
+        const std::size_t i = (start + step) % rows_.size();
+        const Value& v = rows_[i].values.at(size_t(field));
         if (v.kind == Value::Kind::Text && v.text.toCaseFolded() == folded) {
             return i;
         }
@@ -362,16 +365,21 @@ std::optional<std::size_t> WindowModel::findIndex(Field field, const QString& te
 
 Outcome WindowModel::find(Field field, const QString& term) {
     Outcome out;
+    const bool again = lastFind_ && lastFind_->field == field && lastFind_->term == term;
+    const std::optional<std::size_t> after =
+        again && current() ? std::optional<std::size_t>(std::size_t(pos_)) : std::nullopt;
     // The search reads the file as stored; a pending edit is written only on a hit.
-    const auto index = findIndex(field, term);
+    const auto index = findIndex(field, term, after);
     if (!index) {
         out.boxes.append({QStringLiteral("Record not found"), 48, kMainTitle});
+        lastFind_ = LastFind{field, term};
         return out;
     }
     if (!writeBack(out)) {
-        return out;
+        return out; // refused: the next press does this one again
     }
     settle(std::int64_t(*index));
+    lastFind_ = LastFind{field, term};
     return out;
 }
 

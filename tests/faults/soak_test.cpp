@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <deque>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 using namespace cw;
 using namespace cw::soak;
@@ -244,6 +246,7 @@ TEST_F(SoakTest, RandomCommandsAgreeWithTheModel) {
     std::uint64_t phaseEnds = 400;
     QElapsedTimer clock;
     clock.start();
+    std::optional<std::pair<int, QString>> lastFind; // the dialog's last search
     std::uint64_t step = 0;
     for (; step < stepBudget && clock.elapsed() < qint64(secondBudget) * 1000; ++step) {
         if (step == phaseEnds) {
@@ -321,10 +324,13 @@ TEST_F(SoakTest, RandomCommandsAgreeWithTheModel) {
             break;
         }
         case 6: {
-            static constexpr Field kBy[] = {Field::Artist, Field::Title, Field::Label};
-            const Field f = rng.pick(kBy);
-            const QString term = findTerm(model, f, rng);
-            what = QStringLiteral("find %1 \"%2\"").arg(kCaptions[fieldIndex(f)], shortened(term));
+            static constexpr int kBy[] = {FieldArtist, FieldTitle, FieldLabel};
+            // Often the same search again, which goes on to the next match.
+            const bool again = lastFind && rng.percent(40);
+            const int f = again ? lastFind->first : rng.pick(kBy);
+            const QString term = again ? lastFind->second : findTerm(model, f, rng);
+            lastFind = std::pair(f, term);
+            what = QStringLiteral("find %1 \"%2\"").arg(kCaptions[f], shortened(term));
             window->mnuFindRecord_Click();
             frmFind* find = window->findDialog();
             ASSERT_NE(find, nullptr);
@@ -367,6 +373,7 @@ TEST_F(SoakTest, RandomCommandsAgreeWithTheModel) {
                 window->findDialog()->btnClose_Click();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
+            model.closeFind();
             break;
         }
         for (const Box& b : expected.boxes) {

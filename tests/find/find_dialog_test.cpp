@@ -218,3 +218,93 @@ TEST(FindDialogEmptyCatalogue, EverySearchSaysRecordNotFound) {
 }
 
 } // namespace
+
+namespace {
+
+// Three albums by the same artist among others, in stored order 2, 4 and 5.
+class FindAgainTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        makeCatalogue({
+            "'Velvet Underground', 'Loaded', NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+            "'Nico', 'Chelsea Girl', NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+            "'John Cale', 'Paris 1919', NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+            "'NICO', 'The Marble Index', NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+            "'nico', 'Desertshore', NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+            "'Lou Reed', 'Berlin', NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+        });
+        startWindow();
+        key(Qt::Key_F6); // from the last record
+        window->action("mnuFindRecord")->trigger();
+        find = window->findDialog();
+        ASSERT_NE(find, nullptr);
+    }
+
+    // One press of Find with this term; where the main window then is (1-based).
+    int press(const QString& term) {
+        find->txtSearch()->setText(term);
+        services.clearLog();
+        QTest::mouseClick(find->btnFind(), Qt::LeftButton);
+        EXPECT_TRUE(services.boxes().isEmpty()) << services.boxes().value(0).prompt.toStdString();
+        return caption().mid(QStringLiteral("Record: ").size()).toInt();
+    }
+
+    frmFind* find = nullptr;
+};
+
+TEST_F(FindAgainTest, EachPressGoesOnToTheNextMatchInStoredOrderThenRoundToTheFirst) {
+    EXPECT_EQ(press("nico"), 2); // the first press: the first match, not the next after 6
+    EXPECT_EQ(press("nico"), 4);
+    EXPECT_EQ(press("nico"), 5);
+    EXPECT_EQ(press("nico"), 2);
+    EXPECT_EQ(text(2), "Chelsea Girl");
+}
+
+TEST_F(FindAgainTest, ANewTermOrFieldStartsFromTheFirstMatchAgain) {
+    EXPECT_EQ(press("nico"), 2);
+    EXPECT_EQ(press("nico"), 4);
+    EXPECT_EQ(press("NICO"), 2); // another term, though it finds the same records
+    EXPECT_EQ(press("NICO"), 4);
+    find->rbtAlbum()->setChecked(true);
+    EXPECT_EQ(press("desertshore"), 5);
+    find->rbtArtist()->setChecked(true);
+    EXPECT_EQ(press("NICO"), 2);
+    // Again after moving in the main window: the next match after the record shown now.
+    key(Qt::Key_F5);
+    key(Qt::Key_F2);
+    key(Qt::Key_F2); // record 3
+    EXPECT_EQ(press("NICO"), 4);
+}
+
+TEST_F(FindAgainTest, OneMatchStaysAndNoMatchSaysSoEveryTime) {
+    EXPECT_EQ(press("Lou Reed"), 6);
+    EXPECT_EQ(press("Lou Reed"), 6);
+    for (int i = 0; i < 2; ++i) {
+        find->txtSearch()->setText("Moe Tucker");
+        services.clearLog();
+        QTest::mouseClick(find->btnFind(), Qt::LeftButton);
+        ASSERT_EQ(services.boxes().size(), 1);
+        EXPECT_EQ(services.boxes()[0].prompt, "Record not found");
+        EXPECT_EQ(caption(), "Record: 6");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FindAgainTest, APressWhoseWriteBackIsRefusedIsDoneAgainByTheNext) {
+    EXPECT_EQ(press("nico"), 2);
+    type(field(7), "MCMLXVII");
+    find->txtSearch()->setText("nico");
+    services.clearLog();
+    QTest::mouseClick(find->btnFind(), Qt::LeftButton);
+    ASSERT_EQ(services.boxes().size(), 1);
+    EXPECT_TRUE(services.boxes()[0].prompt.startsWith("Year Recorded accepts"));
+    EXPECT_EQ(caption(), "Record: 2");
+    type(field(7), "1967");
+    EXPECT_EQ(press("nico"), 4);
+    EXPECT_EQ(stored("SELECT YearRecorded FROM Alblums WHERE Alblum_ID = 2"), "1967");
+}
+
+} // namespace

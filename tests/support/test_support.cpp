@@ -48,6 +48,40 @@ void execSql(const QString& path, const char* sql) {
     }
 }
 
+void makeToolCatalogue(const QString& path,
+                       const std::vector<std::pair<std::int64_t, QString>>& albums,
+                       const char* journalMode) {
+    const QByteArray setup =
+        QByteArray("PRAGMA journal_mode = ") + journalMode +
+        "; PRAGMA application_id = 1129793073; PRAGMA user_version = 1; "
+        "CREATE TABLE Alblums (Alblum_ID INTEGER PRIMARY KEY AUTOINCREMENT, Artist TEXT, "
+        "Title TEXT, Label TEXT, MediaType TEXT, MusicType TEXT, Value TEXT, "
+        "YearRecorded INTEGER, DatePurchased TEXT, Notes TEXT)";
+    execSql(path, setup.constData());
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    bool ok = sqlite3_open(path.toUtf8().constData(), &db) == SQLITE_OK &&
+              sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, "INSERT INTO Alblums (Alblum_ID, Artist) VALUES (?, ?)", -1,
+                                 &insert, nullptr) == SQLITE_OK;
+    for (const auto& [key, artist] : albums) {
+        if (!ok) {
+            break;
+        }
+        const QByteArray text = artist.toUtf8();
+        ok = sqlite3_bind_int64(insert, 1, key) == SQLITE_OK &&
+             sqlite3_bind_text(insert, 2, text.constData(), int(text.size()), SQLITE_TRANSIENT) ==
+                 SQLITE_OK &&
+             sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
+    }
+    sqlite3_finalize(insert);
+    ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!ok) {
+        throw std::runtime_error("cannot make the tool's catalogue");
+    }
+}
+
 } // namespace cw::test
 
 namespace cw::test {

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -35,5 +38,12 @@ void execSql(const QString& path, const char* sql);
 // and every stored value, byte for byte with its type. While a catalogue is open it runs in
 // WAL, so a write lands in the log and the file's own bytes say nothing about it.
 QByteArray storedContent(const QString& path);
+
+// A catalogue made by another tool with the plain sqlite3 API: the Cratewise header marks, the
+// table with its key as the INTEGER PRIMARY KEY but none of the catalogue's checks, in the
+// journal mode given, and one album for each (key, artist), the keys as given.
+void makeToolCatalogue(const QString& path,
+                       const std::vector<std::pair<std::int64_t, QString>>& albums,
+                       const char* journalMode = "DELETE");
 
 } // namespace cw::test
