@@ -110,9 +110,10 @@ void frmFind::btnFind_Click() {
             {
                 const BusyPointer busy(services_);
                 RecordSet& records = records_();
-                const std::int64_t current = records.currentKey();
                 const std::optional<std::int64_t> after =
-                    again && current >= 0 ? std::optional<std::int64_t>(current) : std::nullopt;
+                    again && records.hasCurrent()
+                        ? std::optional<std::int64_t>(records.currentKey())
+                        : std::nullopt;
                 const SearchResult result = records.search(field, term, after);
                 shown = result.key && showRecord_ && showRecord_(*result.key);
             }

@@ -331,7 +331,8 @@ void RecordSet::setValue(Field field, const QVariant& value) {
         d->noCurrent();
     }
     if (field == FieldAlblumId) {
-        const std::int64_t key = d->newPending ? -1 : d->keys.at(d->pos);
+        const auto key =
+            d->newPending ? std::nullopt : std::optional<std::int64_t>(d->keys.at(d->pos));
         if (!isSameKey(value, key)) {
             throw DbError(ErrFieldRefused,
                           QStringLiteral("The record cannot be stored in \"%1\": %2.")

@@ -76,7 +76,9 @@ public:
     // record is current. While a new record or an edit is pending: the values as they will be
     // stored (a new record starts all null), so what setValue gave reads back at once.
     const FieldValues& values() const;
-    std::int64_t currentKey() const; // -1 when none (also while a new record is pending)
+    // -1 when none (also while a new record is pending); keys may be negative, so whether a
+    // record is current is hasCurrent()'s to say.
+    std::int64_t currentKey() const;
 
     // Starts a pending new, empty record (dropping a pending edit); the current position and
     // the BOF/EOF flags are kept until Update or CancelUpdate.

@@ -86,16 +86,16 @@ QVariant columnValue(const Statement& stmt, int column) {
     return QVariant();
 }
 
-bool isSameKey(const QVariant& value, qint64 key) {
+bool isSameKey(const QVariant& value, std::optional<qint64> key) {
     if (!value.isValid() || value.isNull()) {
-        return key < 0;
+        return !key;
     }
     if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) {
-        return key < 0;
+        return !key;
     }
     bool ok = false;
     const qlonglong v = value.toLongLong(&ok);
-    return ok && key >= 0 && v == key;
+    return ok && key && v == *key;
 }
 
 qsizetype codePointCount(const QString& text) {

@@ -3,6 +3,7 @@
 #include "store/catalogue_schema.h"
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace cw {
 
@@ -19,8 +20,9 @@ void bindValue(Statement& stmt, int index, const QVariant& value);
 // TEXT as QString, BLOB as QByteArray.
 QVariant columnValue(const Statement& stmt, int column);
 
-// Whether two values are the same key (used to let the hidden key box write back unchanged).
-bool isSameKey(const QVariant& value, qint64 key);
+// Whether value is the key (used to let the hidden key box write back unchanged); no key (a
+// new record) matches a null or empty value only.
+bool isSameKey(const QVariant& value, std::optional<qint64> key);
 
 // The number of code points in text, as SQLite's length() counts them.
 qsizetype codePointCount(const QString& text);

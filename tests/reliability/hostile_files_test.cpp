@@ -1,6 +1,12 @@
 #include "window/window_fixture.h"
 
+#include "find/frm_find.h"
+#include "main_window/reports/report_layout.h"
+#include "main_window/reports/report_output_window.h"
 #include "services/character_limit.h"
+
+#include <QPushButton>
+#include <limits>
 
 using namespace cw;
 using cw::test::WindowFixture;
@@ -101,6 +107,83 @@ TEST_F(HostileFilesTest, ValuesOfTheWrongTypeShowAsTheyAreAndCanBeCorrected) {
     EXPECT_EQ(stored("SELECT typeof(YearRecorded) || YearRecorded || '|' || DatePurchased || "
                      "'|' || Artist FROM Alblums"),
               "integer1996|1996-12-16|42");
+}
+
+// Keys as another tool may hand them out: far apart, negative, at both ends of 64 bits.
+TEST_F(HostileFilesTest, KeysAnywhereIn64BitsOpenPageFindAndReport) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        const char* name;
+        std::vector<std::int64_t> keys; // ascending; the first and the last are "Needle"
+    };
+    const Case cases[] = {
+        {"one and 2^62", {1, std::int64_t(1) << 62}},
+        {"both extremes", {kMin, kMax}},
+        {"negatives and gaps", {-9'000'000'000, -5, -4, 0, 7, std::int64_t(1) << 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        QFile::remove(path);
+        std::vector<std::pair<std::int64_t, QString>> albums;
+        for (const std::int64_t key : c.keys) {
+            const bool needle = key == c.keys.front() || key == c.keys.back();
+            albums.emplace_back(key, needle ? QStringLiteral("Needle")
+                                            : QStringLiteral("Album %1").arg(key));
+        }
+        test::makeToolCatalogue(path, albums);
+        services.clearLog();
+        startWindow();
+        ASSERT_TRUE(services.boxes().isEmpty()) << services.boxes().value(0).prompt.toStdString();
+
+        // Paging, both ways: each record in stored order, at its position.
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            EXPECT_EQ(caption(), QStringLiteral("Record: %1").arg(i + 1));
+            EXPECT_EQ(text(0), QString::number(c.keys[i]));
+            EXPECT_EQ(text(1), albums[i].second);
+            if (i + 1 < c.keys.size()) {
+                key(Qt::Key_F2);
+            }
+        }
+        key(Qt::Key_F5);
+        EXPECT_EQ(text(0), QString::number(c.keys.front()));
+        key(Qt::Key_F6);
+        EXPECT_EQ(text(0), QString::number(c.keys.back()));
+        key(Qt::Key_F3);
+        EXPECT_EQ(text(0), QString::number(c.keys[c.keys.size() - 2]));
+
+        // Find, and Find again round to the first.
+        window->action("mnuFindRecord")->trigger();
+        frmFind* find = window->findDialog();
+        ASSERT_NE(find, nullptr);
+        find->txtSearch()->setText(QStringLiteral("NEEDLE"));
+        for (const std::int64_t expected : {c.keys.front(), c.keys.back(), c.keys.front()}) {
+            QTest::mouseClick(find->btnFind(), Qt::LeftButton);
+            EXPECT_EQ(text(0), QString::number(expected));
+        }
+        EXPECT_TRUE(services.boxes().isEmpty());
+        find->btnClose_Click();
+
+        // The report has every album once.
+        window->action("mnuReportByArtist")->trigger();
+        ASSERT_TRUE(services.boxes().isEmpty()) << services.boxes().value(0).prompt.toStdString();
+        const auto outputs =
+            window->findChildren<ReportOutputWindow*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(outputs.size(), 1);
+        ReportLayout& layout = outputs.front()->reportLayout();
+        EXPECT_EQ(layout.rowCount(), std::int64_t(c.keys.size()));
+        int rows = 0;
+        int needles = 0;
+        for (const ReportLine& line : layout.content(0).lines) {
+            rows += line.kind == ReportLine::Kind::Row ? 1 : 0;
+            needles += line.kind == ReportLine::Kind::GroupHeader && line.text == "Needle";
+        }
+        EXPECT_EQ(rows, int(c.keys.size()));
+        EXPECT_EQ(needles, 1);
+        outputs.front()->close();
+        delete outputs.front();
+    }
 }
 
 } // namespace

@@ -291,14 +291,39 @@ TEST(ReportCollation, FoldsEveryLetterAndKeepsAccents) {
         int sign;
     };
     const Case cases[] = {
-        {"abba", "ABBA", 0},       {"BJÖRK", "björk", 0},  {"ÉMILIE", "émilie", 0},
-        {"Straße", "STRASSE", 1},  {"abc", "abd", -1},     {"ab", "abc", -1},
-        {"björk", "bjork", 1},     {"Zappa", "Émilie", 1}, {"", "", 0},
-        {"Émilie", "Emilie", 1},   {"Émilie", "Ezra", -1}, {"bjork", "björn", -1},
-        {"Végétal", "Voulez", -1}, {"Ǖber", "uber", 1},    {"Ǖber", "Uz", -1},
-        {"a\xFF", "a\xFE", 1},     {"\xC3", "a", 1},       {"Ωmega", "ωMEGA", 0},
-        {"aé", "aÉ", 0},           {"abc", "abcé", -1},    {"Bjö", "Bjöa", -1},
+        {"abba", "ABBA", 0},
+        {"BJÖRK", "björk", 0},
+        {"ÉMILIE", "émilie", 0},
+        {"Straße", "STRASSE", 1},
+        {"abc", "abd", -1},
+        {"ab", "abc", -1},
+        {"björk", "bjork", 1},
+        {"Zappa", "Émilie", 1},
+        {"", "", 0},
+        {"Émilie", "Emilie", 1},
+        {"Émilie", "Ezra", -1},
+        {"bjork", "björn", -1},
+        {"Végétal", "Voulez", -1},
+        {"Ǖber", "uber", 1},
+        {"Ǖber", "Uz", -1},
+        {"a\xFF", "a\xFE", 1},
+        {"\xC3", "a", 1},
+        {"Ωmega", "ωMEGA", 0},
+        {"aé", "aÉ", 0},
+        {"abc", "abcé", -1},
+        {"Bjö", "Bjöa", -1},
         {"BJÖRK!", "björk!", 0},
+        // Malformed text after a shared first byte: the same answer whichever is longer.
+        {"é",
+         "\xC3"
+         "A",
+         -1},
+        {"xé",
+         "x\xC3"
+         "A",
+         -1},
+        {"é", "\xC3", -1},
+        {"\xC3\xA9\xA9", "é", 1},
     };
     for (const Case& c : cases) {
         const int r = compareReportText(c.a, c.b);

@@ -53,6 +53,11 @@ const std::vector<Pair> kPairs = {
     {"\xff", "\xff", true},
     {"\xff", "\xfe", false},
     {"a\xc3", "a\xc3\xa4", false}, // a truncated sequence is not the letter
+    {"é",
+     "\xc3"
+     "A",
+     false},
+    {"x\xc3\xa9", "x\xc3", false},
 };
 
 TEST(GeneralCollation, PairTable) {

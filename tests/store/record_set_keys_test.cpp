@@ -121,6 +121,9 @@ TEST_F(RecordSetKeys, EditsAndDeletesAtTheExtremes) {
     rs.CancelUpdate();
     EXPECT_EQ(rs.RecordCount(), 2);
     rs.MoveFirst();
+    // A negative key is a key like any other: the hidden key box may write it back unchanged.
+    EXPECT_NO_THROW(rs.setValue(FieldAlblumId, QVariant(qint64(kMin))));
+    EXPECT_THROW(rs.setValue(FieldAlblumId, QVariant(qint64(-1))), DbError);
     rs.Delete();
     rs.MoveNext();
     EXPECT_EQ(rs.currentKey(), kMax);
