@@ -56,10 +56,10 @@ protected:
 
 private:
     struct Search {
-        int field;
+        Field field;
         QString term;
     };
-    int chosenField() const;
+    Field chosenField() const;
 
     WindowServices& services_;
     QString cataloguePath_;

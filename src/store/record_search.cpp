@@ -104,7 +104,7 @@ SearchResult searchRecords(Database& db, const Keyset& keys, const SearchRequest
                            const SideReading& reading,
                            const std::function<void(std::int64_t)>& found) {
     SearchResult result;
-    const FieldDef& def = kFields.at(std::size_t(request.field));
+    const FieldDef& def = fieldDef(request.field);
     // Simple case folding maps one code point to one, so a longer term cannot be equal.
     if (def.type == FieldType::Text && codePointCount(request.term) > def.size) {
         result.readers = 0;

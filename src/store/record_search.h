@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/catalogue_schema.h"
 #include "store/side_readers.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ class Keyset;
 // catalogue's general text order, searched in stored order from the first record or, with
 // after, from the first record after that key round to it.
 struct SearchRequest {
-    int field = 0;
+    Field field = Field::Artist;
     QString term;
     std::optional<std::int64_t> after;
 };

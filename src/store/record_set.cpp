@@ -62,8 +62,8 @@ struct RecordSet::Impl {
         ResetOnExit use(fetch);
         fetch.bind(1, key);
         if (fetch.step()) {
-            for (int f = 0; f < FieldCount; ++f) {
-                out[size_t(f)] = columnValue(fetch, f);
+            for (const Field f : kAllFields) {
+                out[f] = columnValue(fetch, fieldIndex(f));
             }
             return true;
         }
@@ -150,7 +150,7 @@ struct RecordSet::Impl {
         if (field > 0) {
             throw DbError(ErrFieldRefused,
                           QStringLiteral("The record cannot be stored in \"%1\": %2.")
-                              .arg(db.path(), fieldAccepts(field)));
+                              .arg(db.path(), fieldAccepts(Field(field))));
         }
         throw DbError(e.number(), QStringLiteral("The record cannot be stored in \"%1\": %2.")
                                       .arg(db.path(), e.engineMessage()));
@@ -160,9 +160,9 @@ struct RecordSet::Impl {
         Statement& s = writeStatement(setMask, newPending);
         {
             ResetOnExit use(s);
-            for (int f = 1; f < FieldCount; ++f) {
-                if (setMask & (1u << f)) {
-                    bindValue(s, f, shown[size_t(f)]);
+            for (const Field f : kUserFields) {
+                if (setMask & (1u << fieldIndex(f))) {
+                    bindValue(s, fieldIndex(f), shown[f]);
                 }
             }
             if (!newPending && setMask != 0) {
@@ -197,9 +197,10 @@ struct RecordSet::Impl {
         moveTo(pos);
     }
 
-    SearchResult search(int field, const QString& term, std::optional<std::int64_t> after) {
-        if (field < 0 || field >= FieldCount) {
-            throw DbError(ErrFieldRefused, QStringLiteral("Alblums has no field %1.").arg(field));
+    SearchResult search(Field field, const QString& term, std::optional<std::int64_t> after) {
+        if (fieldIndex(field) < 0 || fieldIndex(field) >= kFieldCount) {
+            throw DbError(ErrFieldRefused,
+                          QStringLiteral("Alblums has no field %1.").arg(fieldIndex(field)));
         }
         found.reset();
         lastSearch = searchRecords(db, keys, {field, term, after}, reading, [&](std::int64_t key) {
@@ -212,7 +213,7 @@ struct RecordSet::Impl {
         return lastSearch;
     }
 
-    void findAndMove(int field, const QString& term, std::optional<std::int64_t> after) {
+    void findAndMove(Field field, const QString& term, std::optional<std::int64_t> after) {
         const SearchResult result = search(field, term, after);
         const std::int64_t index = result.key ? indexOf(*result.key) : -1;
         noMatch = index < 0;
@@ -330,7 +331,7 @@ void RecordSet::setValue(Field field, const QVariant& value) {
     if (!d->newPending && !d->atCurrent()) {
         d->noCurrent();
     }
-    if (field == FieldAlblumId) {
+    if (field == Field::AlblumId) {
         const auto key =
             d->newPending ? std::nullopt : std::optional<std::int64_t>(d->keys.at(d->pos));
         if (!isSameKey(value, key)) {
@@ -381,16 +382,17 @@ void RecordSet::Delete() {
     d->dropPending();
 }
 
-void RecordSet::FindFirst(int field, const QString& term) {
+void RecordSet::FindFirst(Field field, const QString& term) {
     d->findAndMove(field, term, std::nullopt);
 }
 
-void RecordSet::FindNext(int field, const QString& term) {
+void RecordSet::FindNext(Field field, const QString& term) {
     d->findAndMove(field, term,
                    d->atCurrent() ? std::optional<std::int64_t>(d->keys.at(d->pos)) : std::nullopt);
 }
 
-SearchResult RecordSet::search(int field, const QString& term, std::optional<std::int64_t> after) {
+SearchResult RecordSet::search(Field field, const QString& term,
+                               std::optional<std::int64_t> after) {
     return d->search(field, term, after);
 }
 

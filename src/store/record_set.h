@@ -114,17 +114,17 @@ public:
     // pending edit stays). A term longer than a text field's declared size never matches.
     // The search reads one committed state of the file (see searchRecords), on a large table
     // in key ranges side by side; the record it lands on is shown as that state holds it.
-    void FindFirst(int field, const QString& term);
+    void FindFirst(Field field, const QString& term);
     // The same, beginning after the current record and going round to the first: the next
     // match in stored order, the first again after the last, the current record itself when
     // it is the only one. With no current record, as FindFirst.
-    void FindNext(int field, const QString& term);
+    void FindNext(Field field, const QString& term);
     bool NoMatch() const;
 
     // The search of FindFirst (after empty) and FindNext (after the current key), without
     // moving: the key of the match. Until the next move or write, moveToKey(that key) shows
     // the record as the search read it, from the same committed state.
-    SearchResult search(int field, const QString& term, std::optional<std::int64_t> after = {});
+    SearchResult search(Field field, const QString& term, std::optional<std::int64_t> after = {});
     // What the last search did (key, connections, tries).
     const SearchResult& lastSearch() const;
     // Connections that read the keyset when the record set was made; 0 when its count alone

@@ -346,16 +346,16 @@ Outcome WindowModel::remove(bool answerYes) {
     return out;
 }
 
-std::optional<std::size_t> WindowModel::findIndex(int field, const QString& term,
+std::optional<std::size_t> WindowModel::findIndex(Field field, const QString& term,
                                                   std::optional<std::size_t> after) const {
-    if (characters(term) > kFields.at(size_t(field)).size) {
+    if (characters(term) > kFields.at(size_t(fieldIndex(field))).size) {
         return std::nullopt;
     }
     const QString folded = term.toCaseFolded();
     const std::size_t start = after ? *after + 1 : 0;
     for (std::size_t step = 0; step < rows_.size(); ++step) {
         const std::size_t i = (start + step) % rows_.size();
-        const Value& v = rows_[i].values.at(size_t(field));
+        const Value& v = rows_[i].values.at(size_t(fieldIndex(field)));
         if (v.kind == Value::Kind::Text && v.text.toCaseFolded() == folded) {
             return i;
         }

@@ -78,14 +78,14 @@ public:
     Outcome remove(bool answerYes);
     // One press of the Find dialog's Find: the first match, or the next one after the current
     // record when the press before had the same term and field, round to the first.
-    Outcome find(int field, const QString& term);
+    Outcome find(Field field, const QString& term);
     // The Find dialog is closed: its next press is a first one.
     void closeFind() { lastFind_.reset(); }
     // The close box: a pending edit is stored, or its refusal shown and the window stays.
     Outcome closeWindow();
     // Before a search the window writes nothing; the hit decides what becomes current. The
     // search begins after the row at index after, when given, and goes round.
-    std::optional<std::size_t> findIndex(int field, const QString& term,
+    std::optional<std::size_t> findIndex(Field field, const QString& term,
                                          std::optional<std::size_t> after = {}) const;
 
     // The controls can take input: a stored record is current or a new one is pending.
@@ -128,7 +128,7 @@ private:
     std::array<bool, kFieldCount> cut_{}; // the control shows its value cut
     QString clipboard_;
     struct LastFind {
-        int field;
+        Field field;
         QString term;
     };
     std::optional<LastFind> lastFind_;

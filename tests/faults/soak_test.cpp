@@ -246,7 +246,7 @@ TEST_F(SoakTest, RandomCommandsAgreeWithTheModel) {
     std::uint64_t phaseEnds = 400;
     QElapsedTimer clock;
     clock.start();
-    std::optional<std::pair<int, QString>> lastFind; // the dialog's last search
+    std::optional<std::pair<Field, QString>> lastFind; // the dialog's last search
     std::uint64_t step = 0;
     for (; step < stepBudget && clock.elapsed() < qint64(secondBudget) * 1000; ++step) {
         if (step == phaseEnds) {
@@ -324,13 +324,13 @@ TEST_F(SoakTest, RandomCommandsAgreeWithTheModel) {
             break;
         }
         case 6: {
-            static constexpr int kBy[] = {FieldArtist, FieldTitle, FieldLabel};
+            static constexpr Field kBy[] = {Field::Artist, Field::Title, Field::Label};
             // Often the same search again, which goes on to the next match.
             const bool again = lastFind && rng.percent(40);
-            const int f = again ? lastFind->first : rng.pick(kBy);
+            const Field f = again ? lastFind->first : rng.pick(kBy);
             const QString term = again ? lastFind->second : findTerm(model, f, rng);
             lastFind = std::pair(f, term);
-            what = QStringLiteral("find %1 \"%2\"").arg(kCaptions[f], shortened(term));
+            what = QStringLiteral("find %1 \"%2\"").arg(kCaptions[fieldIndex(f)], shortened(term));
             window->mnuFindRecord_Click();
             frmFind* find = window->findDialog();
             ASSERT_NE(find, nullptr);

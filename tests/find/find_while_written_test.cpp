@@ -65,7 +65,7 @@ TEST_P(FindWhileWritten, EveryFindLandsOnTheOneMatchOfSomeCommittedState) {
         find.txtSearch()->setText(i % 4 < 2 ? QStringLiteral("needle") : QStringLiteral("NEEDLE"));
         QTest::mouseClick(find.btnFind(), Qt::LeftButton);
         const bool landed = services.boxes().isEmpty() &&
-                            records.values()[FieldArtist].toString() == QLatin1String("Needle");
+                            records.values()[Field::Artist].toString() == QLatin1String("Needle");
         wrong += landed ? 0 : 1;
         sideBySide += records.lastSearch().readers == 4 ? 1 : 0;
     }

@@ -72,7 +72,7 @@ TEST_F(RecordSetKeys, OpenMoveAndFindInStoredOrder) {
             std::vector<std::int64_t> forward;
             for (; !rs.isEOF(); rs.MoveNext()) {
                 EXPECT_EQ(rs.AbsolutePosition(), std::int64_t(forward.size()));
-                EXPECT_EQ(rs.values()[FieldAlblumId].toLongLong(), rs.currentKey());
+                EXPECT_EQ(rs.values()[Field::AlblumId].toLongLong(), rs.currentKey());
                 forward.push_back(rs.currentKey());
             }
             EXPECT_EQ(forward, c.keys);
@@ -89,17 +89,17 @@ TEST_F(RecordSetKeys, OpenMoveAndFindInStoredOrder) {
 
             // The first match, then each next one in stored order, then round to the first.
             rs.MoveLast();
-            rs.FindFirst(FieldArtist, QStringLiteral("needle"));
+            rs.FindFirst(Field::Artist, QStringLiteral("needle"));
             EXPECT_EQ(rs.lastSearch().readers > 1, r.sideBySide);
             std::vector<std::int64_t> visited;
             for (std::size_t i = 0; i <= c.needles.size() && !rs.NoMatch(); ++i) {
                 visited.push_back(rs.currentKey());
-                rs.FindNext(FieldArtist, QStringLiteral("NEEDLE"));
+                rs.FindNext(Field::Artist, QStringLiteral("NEEDLE"));
             }
             std::vector<std::int64_t> expected = c.needles;
             expected.push_back(c.needles.front());
             EXPECT_EQ(visited, expected);
-            rs.FindNext(FieldArtist, QStringLiteral("nobody"));
+            rs.FindNext(Field::Artist, QStringLiteral("nobody"));
             EXPECT_TRUE(rs.NoMatch());
         }
     }
@@ -110,20 +110,20 @@ TEST_F(RecordSetKeys, EditsAndDeletesAtTheExtremes) {
     Database db = openCatalogue(path_);
     RecordSet rs(db, SideReading{1, 4});
     rs.MoveLast();
-    rs.setValue(FieldTitle, QStringLiteral("Last of all"));
+    rs.setValue(Field::Title, QStringLiteral("Last of all"));
     rs.Update();
     EXPECT_EQ(rs.currentKey(), kMax);
-    EXPECT_EQ(rs.values()[FieldTitle].toString(), "Last of all");
+    EXPECT_EQ(rs.values()[Field::Title].toString(), "Last of all");
     // No key is left above the greatest: SQLite refuses the new record, and nothing breaks.
     rs.AddNew();
-    rs.setValue(FieldArtist, QStringLiteral("One too many"));
+    rs.setValue(Field::Artist, QStringLiteral("One too many"));
     EXPECT_THROW(rs.Update(), DbError);
     rs.CancelUpdate();
     EXPECT_EQ(rs.RecordCount(), 2);
     rs.MoveFirst();
     // A negative key is a key like any other: the hidden key box may write it back unchanged.
-    EXPECT_NO_THROW(rs.setValue(FieldAlblumId, QVariant(qint64(kMin))));
-    EXPECT_THROW(rs.setValue(FieldAlblumId, QVariant(qint64(-1))), DbError);
+    EXPECT_NO_THROW(rs.setValue(Field::AlblumId, QVariant(qint64(kMin))));
+    EXPECT_THROW(rs.setValue(Field::AlblumId, QVariant(qint64(-1))), DbError);
     rs.Delete();
     rs.MoveNext();
     EXPECT_EQ(rs.currentKey(), kMax);
