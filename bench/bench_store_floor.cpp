@@ -164,7 +164,14 @@ template <int collation> void scan(benchmark::State& state, const char* term) {
         "Alblum_ID LIMIT 1",
     };
     if (collation == 2) {
-        registerGeneralCollation(raw.db_);
+        // The store's own order, registered on the raw connection as the store does.
+        sqlite3_create_collation_v2(
+            raw.db_, kGeneralCollation, SQLITE_UTF8, nullptr,
+            [](void*, int na, const void* a, int nb, const void* b) {
+                return compareGeneralText(static_cast<const char*>(a), na,
+                                          static_cast<const char*>(b), nb);
+            },
+            nullptr);
     }
     sqlite3_stmt* find = raw.prepare(kSql[collation]);
     for (auto _ : state) {

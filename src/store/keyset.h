@@ -40,6 +40,8 @@ public:
     // Building in ascending order: key must be greater than back(). Throws std::length_error
     // beyond 2^32 - 1 keys.
     void append(std::int64_t key);
+    // Adds back() + 1 (the set is not empty).
+    void extendLastRun() { grow(); }
     // Adds every key of other, all of which are greater than back().
     void append(const Keyset& other);
     // Room for this many runs in all, so appending them does not reallocate.

@@ -26,10 +26,21 @@ constexpr unsigned kRangesPerReader = 4;
 // planner that chose otherwise) still ends up in order.
 class KeyCollector final : public IntegerSink {
 public:
-    explicit KeyCollector(Keyset& keys) : keys_(keys) {}
+    explicit KeyCollector(Keyset& keys)
+        : keys_(keys), any_(!keys.empty()), last_(any_ ? keys.back() : 0) {}
     void add(std::int64_t key) override {
-        if (keys_.empty() || key > keys_.back()) {
+        // Nearly every key continues the run before it: that case first, and cheaply.
+        if (any_ && key > last_) {
+            if (key - 1 == last_) {
+                keys_.extendLastRun();
+            } else {
+                keys_.append(key);
+            }
+            last_ = key;
+        } else if (!any_) {
             keys_.append(key);
+            any_ = true;
+            last_ = key;
         } else if (keys_.find(key) < 0) {
             keys_.insert(key);
         }
@@ -37,6 +48,8 @@ public:
 
 private:
     Keyset& keys_;
+    bool any_;
+    std::int64_t last_;
 };
 
 struct Shape {

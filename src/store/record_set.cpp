@@ -24,7 +24,8 @@ struct RecordSet::Impl {
         : db(database), reading(sideReading), fetch(db.prepare(selectRowSql())),
           remove(db.prepare("DELETE FROM Alblums WHERE Alblum_ID = ?1")) {}
 
-    // A record the last search found, as it read it, until the next move or write.
+    // A record the last search found, as it read it, until the next move or write: moving
+    // to it by key shows it from the same committed state as the search's answer.
     struct Found {
         std::int64_t key;
         bool exists;
@@ -87,9 +88,15 @@ struct RecordSet::Impl {
         shown = stored;
     }
 
-    void moveTo(std::int64_t index) {
+    // As found shows the record only to a move by key (the one that follows a search); any
+    // other move reads the record as it stands now.
+    void moveTo(std::int64_t index, bool byKey = false) {
         FieldValues row;
-        rowOf(keys.at(index), row);
+        if (byKey) {
+            rowOf(keys.at(index), row);
+        } else {
+            fetchRow(keys.at(index), row);
+        }
         pos = index;
         deletedHere = false;
         stored = std::move(row);
@@ -218,7 +225,7 @@ struct RecordSet::Impl {
         const std::int64_t index = result.key ? indexOf(*result.key) : -1;
         noMatch = index < 0;
         if (index >= 0) {
-            moveTo(index);
+            moveTo(index, true);
         }
     }
 };
@@ -301,7 +308,7 @@ bool RecordSet::moveToKey(std::int64_t key) {
     if (index < 0) {
         return false;
     }
-    d->moveTo(index);
+    d->moveTo(index, true);
     return true;
 }
 
