@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -93,15 +94,17 @@ void SideReaders::unpinSides() noexcept {
 bool SideReaders::pin() {
     const int timeout = db_.busyTimeout();
     db_.setBusyTimeout(0);
-    const bool wal =
-        db_.queryText("PRAGMA journal_mode").compare(QLatin1String("wal"), Qt::CaseInsensitive) ==
-        0;
+    std::optional<bool> wal;
     const auto start = std::chrono::steady_clock::now();
     bool pinned = false;
     for (attempts_ = 1; !pinned; ++attempts_) {
         bool busy = false;
         try {
-            if (wal) {
+            if (!wal) {
+                wal = db_.queryText("PRAGMA journal_mode")
+                          .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+            }
+            if (*wal) {
                 // Readers never wait for writers here, so a commit can land at any moment:
                 // the version read before the side connections began must still hold when
                 // the catalogue's own transaction begins after them.
