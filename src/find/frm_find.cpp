@@ -8,6 +8,7 @@
 #include "services/window_icon.h"
 #include "services/window_services.h"
 #include "store/catalogue_schema.h"
+#include "store/catalogue_session.h"
 #include "store/record_set.h"
 
 #include <QKeyEvent>
@@ -23,10 +24,12 @@ const QString kTitle = QStringLiteral("Cratewise 1.0");
 
 } // namespace
 
-frmFind::frmFind(WindowServices& services, Records records, ShowRecord showRecord, QWidget* parent)
+frmFind::frmFind(WindowServices& services, QString cataloguePath, Records records,
+                 ShowRecord showRecord, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      services_(services), records_(std::move(records)), showRecord_(std::move(showRecord)) {
+      services_(services), cataloguePath_(std::move(cataloguePath)), records_(std::move(records)),
+      showRecord_(std::move(showRecord)) {
     setObjectName(QStringLiteral("frmFind"));
     setWindowTitle(QStringLiteral("Find"));
     setWindowIcon(cratewiseIcon());
@@ -109,12 +112,16 @@ void frmFind::btnFind_Click() {
             bool shown = false;
             {
                 const BusyPointer busy(services_);
+                // The window shows the catalogue it opened: a file put in its place meanwhile is
+                // not searched, nor a key found in it shown from the old one.
+                checkCatalogueInPlace(cataloguePath_);
                 RecordSet& records = records_();
                 const std::optional<std::int64_t> after =
                     again && records.hasCurrent()
                         ? std::optional<std::int64_t>(records.currentKey())
                         : std::nullopt;
                 const SearchResult result = records.search(field, term, after);
+                checkCatalogueInPlace(cataloguePath_);
                 shown = result.key && showRecord_ && showRecord_(*result.key);
             }
             if (!shown) {

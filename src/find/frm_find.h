@@ -35,8 +35,8 @@ public:
 
     // cataloguePath: the catalogue the main window has open, which a search first checks is
     // still in place.
-    frmFind(WindowServices& services, QString cataloguePath, Records records,
-            ShowRecord showRecord, QWidget* parent = nullptr);
+    frmFind(WindowServices& services, QString cataloguePath, Records records, ShowRecord showRecord,
+            QWidget* parent = nullptr);
 
     QLineEdit* txtSearch() const { return txtSearch_; }
     QLabel* Label1() const { return Label1_; }

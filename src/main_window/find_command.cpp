@@ -14,7 +14,7 @@ void frmDataEnt::mnuFindRecord_Click() {
     guarded([this] {
         if (!find_) {
             find_ = new frmFind(
-                services_, [this]() -> RecordSet& { return Data1_->Recordset(); },
+                services_, cataloguePath_, [this]() -> RecordSet& { return Data1_->Recordset(); },
                 [this](std::int64_t key) { return Data1_->moveToKey(key); }, this);
             keepOutOfTaskbar(*find_);
         }

@@ -1,5 +1,6 @@
 #include "store/side_readers.h"
 
+#include "store/catalogue_session.h"
 #include "store/general_collation.h"
 #include "store/keyset_loader.h"
 
@@ -20,9 +21,9 @@ constexpr std::int64_t kRecordsPerReader = 1'000'000;
 constexpr std::chrono::milliseconds kMaxPinning{1000};
 constexpr std::chrono::microseconds kBusyPause{250};
 
-std::unique_ptr<Database> openReader(const QString& file) {
+std::unique_ptr<Database> openReader(const QString& file, Database::Mode mode) {
     try {
-        auto conn = std::make_unique<Database>(Database::open(file, Database::Mode::ReadOnly));
+        auto conn = std::make_unique<Database>(Database::open(file, mode));
         // A side reader scans its range once; a page cache would only hold memory.
         conn->queryInt("PRAGMA cache_size = -128");
         registerGeneralCollation(*conn);
@@ -56,10 +57,13 @@ SideReaders::SideReaders(Database& db, unsigned wanted) : db_(db) {
         return;
     }
     const QString file = db_.fileName();
-    if (wanted >= 2 && !file.isEmpty()) {
+    // Side connections open the file by its name: only while that is still the file db has
+    // open, and read as db reads it (a file read as it is, without locks, alike).
+    if (wanted >= 2 && !file.isEmpty() && catalogueStillInPlace(db_.path())) {
+        const auto mode = db_.isImmutable() ? Database::Mode::Immutable : Database::Mode::ReadOnly;
         sides_.reserve(wanted - 1);
         for (unsigned i = 1; i < wanted; ++i) {
-            auto conn = openReader(file);
+            auto conn = openReader(file, mode);
             if (!conn) {
                 break;
             }
@@ -67,7 +71,13 @@ SideReaders::SideReaders(Database& db, unsigned wanted) : db_(db) {
         }
     }
     if (!sides_.empty() && pin()) {
-        return;
+        if (catalogueStillInPlace(db_.path())) {
+            return;
+        }
+        // Replaced while the side connections opened: they may have another file.
+        unpinSides();
+        db_.endRead();
+        ownRead_ = false;
     }
     sides_.clear();
     attempts_ = 0;

@@ -35,10 +35,11 @@ struct SideReading {
 // SQLite.
 //
 // One slot only (the catalogue's own connection, still in a read transaction of its own) when
-// fewer are asked for, the machine has one processor, the file has no name, a side connection
-// cannot be opened (a file held exclusively elsewhere) or no common state could be had after
-// some tries. When db already has a transaction open, that transaction is left as it is and
-// serves alone: other connections would not see its uncommitted writes.
+// fewer are asked for, the file has no name or is no longer the one under its name (deleted,
+// moved or replaced: the side connections open it by name), a side connection cannot be
+// opened (a file held exclusively elsewhere) or no common state could be had within a second.
+// When db already has a transaction open, that transaction is left as it is and serves alone:
+// other connections would not see its uncommitted writes.
 class SideReaders {
 public:
     SideReaders(Database& db, unsigned wanted);

@@ -98,12 +98,11 @@ DbError errorOn(Database::Link& link, int code, const QString& doing) {
     if (code == SQLITE_READONLY_DBMOVED && link.gate) {
         commitHook(&link);
     }
-    if ((code == SQLITE_CONSTRAINT_COMMITHOOK || code == SQLITE_READONLY_DBMOVED) &&
-        link.refusal) {
+    if ((code == SQLITE_CONSTRAINT_COMMITHOOK || code == SQLITE_READONLY_DBMOVED) && link.refusal) {
         return *link.refusal;
     }
-    return DbError(code, QStringLiteral("%1 \"%2\": %3.")
-                             .arg(doing, link.path, reasonFor(link.db, code)));
+    return DbError(
+        code, QStringLiteral("%1 \"%2\": %3.").arg(doing, link.path, reasonFor(link.db, code)));
 }
 
 void execOn(Database::Link& link, const char* sql) {
@@ -300,6 +299,11 @@ QString Database::fileName() const {
     return file ? QString::fromUtf8(file) : QString();
 }
 
+bool Database::isImmutable() const {
+    const char* file = sqlite3_db_filename(db(), "main");
+    return file && sqlite3_uri_boolean(file, "immutable", 0) != 0;
+}
+
 std::int64_t Database::dataVersion() const {
     return queryInt("PRAGMA data_version");
 }
@@ -489,10 +493,9 @@ bool Statement::step() {
         throw ConstraintError(
             rc, QStringLiteral("Cannot write to \"%1\": %2.").arg(link.path, message), message);
     }
-    const DbError error =
-        errorOn(link, rc,
-                sqlite3_stmt_readonly(stmt_) ? QStringLiteral("Cannot read")
-                                             : QStringLiteral("Cannot write to"));
+    const DbError error = errorOn(link, rc,
+                                  sqlite3_stmt_readonly(stmt_) ? QStringLiteral("Cannot read")
+                                                               : QStringLiteral("Cannot write to"));
     sqlite3_reset(stmt_);
     throw error;
 }

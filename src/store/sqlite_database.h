@@ -83,6 +83,8 @@ public:
     bool inTransaction() const;
     // The file as SQLite opened it (absolute); empty for a temporary or memory database.
     QString fileName() const;
+    // Opened with Mode::Immutable.
+    bool isImmutable() const;
 
     // Changes whenever another connection has committed a change to the file; inside a
     // transaction, it stays as it was when the transaction first read the file.

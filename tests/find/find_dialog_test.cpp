@@ -204,7 +204,7 @@ TEST(FindDialogEmptyCatalogue, EverySearchSaysRecordNotFound) {
     Database db = openCatalogue(path);
     RecordSet records(db);
     frmFind find(
-        services, [&records]() -> RecordSet& { return records; },
+        services, path, [&records]() -> RecordSet& { return records; },
         [](std::int64_t) {
             ADD_FAILURE() << "nothing to show";
             return false;

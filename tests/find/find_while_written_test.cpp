@@ -53,7 +53,7 @@ TEST_P(FindWhileWritten, EveryFindLandsOnTheOneMatchOfSomeCommittedState) {
     RecordSet records(db, SideReading{1, 4});
     RecordingWindowServices services;
     frmFind find(
-        services, [&records]() -> RecordSet& { return records; },
+        services, path, [&records]() -> RecordSet& { return records; },
         [&records](std::int64_t key) { return records.moveToKey(key); });
     find.txtSearch()->setText(QStringLiteral("needle"));
 
