@@ -122,8 +122,9 @@ public:
     bool NoMatch() const;
 
     // The search of FindFirst (after empty) and FindNext (after the current key), without
-    // moving: the key of the match. Until the next move or write, moveToKey(that key) shows
-    // the record as the search read it, from the same committed state.
+    // moving: the key of the match. Until the next move, or a write of that record through
+    // this record set, moveToKey(that key) shows the record as the search read it, from the
+    // same committed state as the answer.
     SearchResult search(Field field, const QString& term, std::optional<std::int64_t> after = {});
     // What the last search did (key, connections, tries).
     const SearchResult& lastSearch() const;
