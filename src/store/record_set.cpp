@@ -88,20 +88,44 @@ struct RecordSet::Impl {
         shown = stored;
     }
 
-    // As found shows the record only to a move by key (the one that follows a search); any
-    // other move reads the record as it stands now.
-    void moveTo(std::int64_t index, bool byKey = false) {
-        FieldValues row;
-        if (byKey) {
-            rowOf(keys.at(index), row);
-        } else {
-            fetchRow(keys.at(index), row);
+    // Makes the record at index current. A record deleted meanwhile by another connection
+    // leaves the keyset; with step +1 or -1 the move goes on to the next record in that
+    // direction that still exists (settling outside when none is left), with step 0 it ends
+    // there. False when no record became current. As found shows the record only to a move by
+    // key (the one that follows a search); any other move reads the record as it stands now.
+    bool moveTo(std::int64_t index, int step, bool byKey = false) {
+        while (index >= 0 && index < count()) {
+            FieldValues row;
+            const std::int64_t key = keys.at(index);
+            if (byKey ? rowOf(key, row) : fetchRow(key, row)) {
+                pos = index;
+                deletedHere = false;
+                stored = std::move(row);
+                found.reset();
+                dropPending();
+                return true;
+            }
+            forget(index);
+            if (step == 0) {
+                return false;
+            }
+            index += step < 0 ? -1 : 0;
         }
-        pos = index;
-        deletedHere = false;
-        stored = std::move(row);
-        found.reset();
-        dropPending();
+        settleOutside(step < 0 ? -1 : count());
+        return false;
+    }
+
+    // Drops the key at index, gone from the file; the current record stays current, and when
+    // it is the one gone, none is, as after Delete.
+    void forget(std::int64_t index) {
+        keys.erase(index);
+        if (index < pos) {
+            --pos;
+        } else if (index == pos && !deletedHere) {
+            deletedHere = true;
+            stored = FieldValues{};
+            dropPending();
+        }
     }
 
     // Before the first (index -1) or after the last (index count()).
@@ -191,17 +215,19 @@ struct RecordSet::Impl {
             }
             newPending = false;
             setMask = 0;
-            moveTo(keys.find(key));
+            moveTo(keys.find(key), 0);
             return;
         }
         written(keys.at(pos));
         if (db.changes() == 0) {
+            // Triggers are off, so no change means no row.
+            forget(pos);
             throw DbError(ErrNotFound,
-                          QStringLiteral("The record cannot be stored in \"%1\": it has been "
-                                         "deleted meanwhile.")
+                          QStringLiteral("The record cannot be stored in \"%1\": another "
+                                         "program has deleted it meanwhile.")
                               .arg(db.path()));
         }
-        moveTo(pos);
+        moveTo(pos, 0);
     }
 
     SearchResult search(Field field, const QString& term, std::optional<std::int64_t> after) {
@@ -223,10 +249,7 @@ struct RecordSet::Impl {
     void findAndMove(Field field, const QString& term, std::optional<std::int64_t> after) {
         const SearchResult result = search(field, term, after);
         const std::int64_t index = result.key ? indexOf(*result.key) : -1;
-        noMatch = index < 0;
-        if (index >= 0) {
-            moveTo(index, true);
-        }
+        noMatch = index < 0 || !moveTo(index, 0, true);
     }
 };
 
@@ -238,7 +261,7 @@ RecordSet::RecordSet(Database& db, const SideReading& reading)
     if (d->keys.empty()) {
         d->settleOutside(-1);
     } else {
-        d->moveTo(0);
+        d->moveTo(0, +1);
     }
 }
 
@@ -268,14 +291,14 @@ void RecordSet::MoveFirst() {
     if (d->keys.empty()) {
         d->noCurrent();
     }
-    d->moveTo(0);
+    d->moveTo(0, +1);
 }
 
 void RecordSet::MoveLast() {
     if (d->keys.empty()) {
         d->noCurrent();
     }
-    d->moveTo(d->count() - 1);
+    d->moveTo(d->count() - 1, -1);
 }
 
 void RecordSet::MoveNext() {
@@ -287,7 +310,7 @@ void RecordSet::MoveNext() {
     if (target >= d->count()) {
         d->settleOutside(d->count());
     } else {
-        d->moveTo(target);
+        d->moveTo(target, +1);
     }
 }
 
@@ -299,17 +322,13 @@ void RecordSet::MovePrevious() {
     if (target < 0) {
         d->settleOutside(-1);
     } else {
-        d->moveTo(target);
+        d->moveTo(target, -1);
     }
 }
 
 bool RecordSet::moveToKey(std::int64_t key) {
     const std::int64_t index = d->indexOf(key);
-    if (index < 0) {
-        return false;
-    }
-    d->moveTo(index, true);
-    return true;
+    return index >= 0 && d->moveTo(index, 0, true);
 }
 
 const FieldValues& RecordSet::values() const {
