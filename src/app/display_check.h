@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace cw {
+
+// Whether a window can be opened here, asked before the application object is made: Qt
+// answers a missing display by aborting, and a user over ssh deserves one plain line instead.
+struct DisplayEnvironment {
+    QByteArray display;        // DISPLAY
+    QByteArray waylandDisplay; // WAYLAND_DISPLAY
+    QByteArray platform;       // QT_QPA_PLATFORM
+    // Whether an X server answers at that display name.
+    std::function<bool(const QByteArray& display)> xServerAnswers;
+};
+
+// The process's own environment, with a real connection attempt for the X server.
+DisplayEnvironment systemDisplayEnvironment();
+
+// Null when Qt can be left to open its platform; otherwise the line to print, which names
+// what is missing and how to run the program anyway. `program` is the command to suggest.
+std::optional<QString> missingDisplay(const DisplayEnvironment& env,
+                                      const QString& program = QStringLiteral("cratewise"));
+
+// While it lives, a fatal message from Qt (no platform plugin could be opened: a Wayland
+// socket that is gone, an X server that went away since the check) ends the program with one
+// such line and exit status 1 instead of an abort. Other messages Qt gives meanwhile are held
+// back and passed on once it is released, so a failure prints that line alone.
+class PlatformFailureGuard {
+public:
+    PlatformFailureGuard();
+    ~PlatformFailureGuard();
+    PlatformFailureGuard(const PlatformFailureGuard&) = delete;
+    PlatformFailureGuard& operator=(const PlatformFailureGuard&) = delete;
+};
+
+} // namespace cw

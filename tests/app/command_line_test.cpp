@@ -1,0 +1,195 @@
+// The command line is answered from argv before any window or file is made, and a start with
+// no display says so in one line. The real executable is run as a user would run it.
+#include "app/command_line.h"
+#include "app/display_check.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace cw;
+using Action = CommandLine::Action;
+
+namespace {
+
+TEST(CommandLineParse, EachFormIsReadFromTheArgumentsAlone) {
+    struct Case {
+        QStringList args;
+        Action action;
+        const char* error; // a part of the message, for Refuse
+    };
+    const Case cases[] = {
+        {{}, Action::OpenWindow, ""},
+        {{"--version"}, Action::ShowVersion, ""},
+        {{"-version"}, Action::ShowVersion, ""},
+        {{"--help"}, Action::ShowHelp, ""},
+        {{"-h"}, Action::ShowHelp, ""},
+        {{"--help", "--frob"}, Action::Refuse, "frob"},
+        {{"--import", "a.csv"}, Action::Transfer, ""},
+        {{"--import=a.csv", "--dry-run", "--skip-refused"}, Action::Transfer, ""},
+        {{"--export", "out.csv"}, Action::Transfer, ""},
+        {{"--frob"}, Action::Refuse, "frob"},
+        {{"catalogue.cwf"}, Action::Refuse, "catalogue.cwf"},
+        {{"--import"}, Action::Refuse, "--import"},
+        {{"--import", ""}, Action::Refuse, "file name"},
+        {{"--import", "a.csv", "--export", "b.csv"}, Action::Refuse, "together"},
+        {{"--import", "a.csv", "--import", "b.csv"}, Action::Refuse, "more than once"},
+        {{"--export", "b.csv", "--dry-run"}, Action::Refuse, "--dry-run goes with --import"},
+        {{"--skip-refused"}, Action::Refuse, "--skip-refused goes with --import"},
+        // Qt's own options are not ours: the window never sees them.
+        {{"-platform", "offscreen"}, Action::Refuse, "platform"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = parseCommandLine(c.args);
+        EXPECT_EQ(int(parsed.action), int(c.action)) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(c.error)))
+            << c.args.join(' ').toStdString() << ": " << parsed.error.toStdString();
+    }
+    const CommandLine import = parseCommandLine({"--import", "a b.csv", "--dry-run"});
+    EXPECT_EQ(import.arguments, QStringList({"--import", "a b.csv", "--dry-run"}));
+    EXPECT_EQ(import.transferOption, "--import");
+    EXPECT_EQ(parseCommandLine({"--export", "b.csv"}).transferOption, "--export");
+}
+
+TEST(DisplayCheck, NamesWhatIsMissingOnlyWhereX11CannotOpen) {
+    int asked = 0;
+    auto env = [&](const char* display, const char* wayland, const char* platform, bool answers) {
+        DisplayEnvironment e;
+        e.display = display;
+        e.waylandDisplay = wayland;
+        e.platform = platform;
+        e.xServerAnswers = [&asked, answers](const QByteArray&) {
+            ++asked;
+            return answers;
+        };
+        return e;
+    };
+    const QString advice = "xvfb-run -a cratewise";
+    auto missing = missingDisplay(env("", "", "", true));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(*missing, "cratewise: no display found (DISPLAY is not set); run it on a "
+                        "desktop, or under a virtual X server: " +
+                            advice);
+    missing = missingDisplay(env(":7", "", "", false));
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->contains("no X server answers at DISPLAY=:7")) << missing->toStdString();
+    EXPECT_TRUE(missing->endsWith(advice));
+    EXPECT_TRUE(missingDisplay(env("", "", "xcb", true)));
+    EXPECT_TRUE(missingDisplay(env("", "wayland-0", "xcb", true)));
+    EXPECT_TRUE(missingDisplay(env(":7", "", "xcb:nomitshm", false)));
+    EXPECT_EQ(*missingDisplay(env("", "", "", true), "make run"),
+              "cratewise: no display found (DISPLAY is not set); run it on a desktop, or under "
+              "a virtual X server: xvfb-run -a make run");
+
+    asked = 0;
+    EXPECT_FALSE(missingDisplay(env(":7", "", "", true)));
+    EXPECT_EQ(asked, 1);
+    // Other platforms are Qt's to judge; a Wayland session may do without X11.
+    EXPECT_FALSE(missingDisplay(env("", "", "offscreen", false)));
+    EXPECT_FALSE(missingDisplay(env("", "", "minimal", false)));
+    EXPECT_FALSE(missingDisplay(env("", "", "wayland;xcb", false)));
+    EXPECT_FALSE(missingDisplay(env("", "wayland-0", "", false)));
+    EXPECT_FALSE(missingDisplay(env(":7", "wayland-0", "", false)));
+}
+
+// The built program, run in an empty folder with the given environment changes.
+struct ProgramRun {
+    int status = -1;
+    QString out, err;
+    bool catalogueMade = false;
+};
+
+ProgramRun runProgram(const QStringList& args, const QStringList& unset,
+                      const QList<std::pair<QString, QString>>& set = {}) {
+    QTemporaryDir folder;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : unset) {
+        env.remove(name);
+    }
+    for (const auto& [name, value] : set) {
+        env.insert(name, value);
+    }
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder.path());
+    p.start(qEnvironmentVariable("CW_BUILD_BIN") + QStringLiteral("/cratewise"), args);
+    ProgramRun r;
+    if (!p.waitForStarted(10000)) {
+        r.err = QStringLiteral("did not start");
+        return r;
+    }
+    // A window left open would never end: that is a failure here, not a wait.
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.err = QStringLiteral("still running after 15 s");
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    r.catalogueMade = !QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty();
+    return r;
+}
+
+const QStringList kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+TEST(CommandLineProgram, VersionAndHelpAnswerWithNoDisplayAndMakeNoFile) {
+    ProgramRun version = runProgram({"--version"}, kNoDisplay);
+    EXPECT_EQ(version.status, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out, "Cratewise 1.0\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_FALSE(version.catalogueMade);
+
+    ProgramRun help = runProgram({"--help"}, kNoDisplay);
+    EXPECT_EQ(help.status, 0) << help.err.toStdString();
+    for (const char* part : {"--version", "--help", "--import FILE.csv", "--dry-run",
+                             "--skip-refused", "--export FILE.csv", "Cratewise Data.cwf"}) {
+        EXPECT_TRUE(help.out.contains(QLatin1String(part))) << part;
+    }
+    EXPECT_FALSE(help.catalogueMade);
+}
+
+TEST(CommandLineProgram, AnUnknownOptionIsRefusedWithoutOpeningTheWindow) {
+    // A display is there (offscreen), so only the refusal keeps the window shut.
+    ProgramRun r = runProgram({"--frobnicate"}, {}, {{"QT_QPA_PLATFORM", "offscreen"}});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("cratewise: Unknown option 'frobnicate'.")) << r.err.toStdString();
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(r.catalogueMade);
+
+    ProgramRun import = runProgram({"--import", "missing.csv"}, kNoDisplay);
+    EXPECT_EQ(import.status, 1) << import.err.toStdString();
+    EXPECT_FALSE(import.catalogueMade);
+}
+
+TEST(CommandLineProgram, NoDisplayEndsWithOneLineAndStatusOne) {
+    struct Case {
+        QStringList unset;
+        QList<std::pair<QString, QString>> set;
+        const char* says;
+    };
+    QTemporaryDir runtime;
+    const Case cases[] = {
+        {kNoDisplay, {}, "cratewise: no display found (DISPLAY is not set); "},
+        // An X server that does not answer (no server has this number here).
+        {kNoDisplay, {{"DISPLAY", ":4711"}}, "cratewise: no X server answers at DISPLAY=:4711; "},
+        // A platform the check leaves to Qt: its abort becomes the same kind of line.
+        {kNoDisplay,
+         {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", runtime.path()}},
+         "cratewise: no display could be opened ("},
+    };
+    for (const Case& c : cases) {
+        ProgramRun r = runProgram({}, c.unset, c.set);
+        EXPECT_EQ(r.status, 1) << c.says << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QLatin1String(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith("xvfb-run -a cratewise\n")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_FALSE(r.catalogueMade) << c.says;
+    }
+}
+
+} // namespace
