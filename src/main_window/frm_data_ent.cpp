@@ -1,5 +1,6 @@
 #include "main_window/frm_data_ent.h"
 
+#include "main_window/fit_to_values.h"
 #include "main_window/record_binding.h"
 #include "main_window/shortcut_override_filter.h"
 #include "services/character_limit.h"
@@ -58,6 +59,9 @@ frmDataEnt::frmDataEnt(WindowServices& services, QString cataloguePath, QWidget*
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("clientArea"));
     client_->setFixedSize(twipsSize(9345, 6390));
+    // Every control on the client area, inputs and pick lists included, takes the form's font
+    // (the captions set their own), so values fit the boxes sized for it.
+    client_->setFont(formFont());
     setCentralWidget(client_);
 
     buildBands();
@@ -154,6 +158,8 @@ void frmDataEnt::buildFields() {
                                                    : txtFields_.at(size_t(fieldIndex(f)));
         Data1_->bind(control, f);
     }
+    widenToFit(*lineField(8), datesOfAYear());
+
     // The key is bound but never shown.
     lblLabels_.at(0)->hide();
     txtFields_.at(0)->hide();
