@@ -20,7 +20,8 @@ namespace cw {
 CratewiseProgram::CratewiseProgram(WindowServices& services, const StartupOptions& options)
     : services_(services), options_(options),
       window_(std::make_unique<frmDataEnt>(services, catalogueFilePathInCurrentDirectory())),
-      about_(std::make_unique<AboutBox>(services, *window_)) {
+      about_(std::make_unique<AboutBox>(services, *window_,
+                                        [this] { window_->mnuContents_Click(); })) {
     keepOutOfTaskbar(*window_);
     window_->setAboutCommand([this] { about_->showModal(); });
     QObject::connect(window_.get(), &frmDataEnt::endProgram, window_.get(),
@@ -52,8 +53,19 @@ bool CratewiseProgram::start() {
     if (!usable) {
         ended_ = true;
         status_ = status_ != 0 ? status_ : 1;
+        return false;
     }
-    return usable;
+    takeInput();
+    return true;
+}
+
+void CratewiseProgram::takeInput() {
+    // Disabling the window for the splash moved the focus on from Artist; put it back. The
+    // splash that held the keyboard is gone, so the window asks for it, and the first keys
+    // typed reach Artist without a click.
+    window_->txtFields(1)->setFocus(Qt::OtherFocusReason);
+    window_->raise();
+    window_->activateWindow();
 }
 
 bool CratewiseProgram::loadPrelude() {

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 namespace cw {
 namespace {
@@ -88,6 +89,17 @@ frmFind::frmFind(WindowServices& services, QString cataloguePath, ShowRecord sho
 
     connect(btnFind_, &QPushButton::clicked, this, &frmFind::btnFind_Click);
     connect(btnClose_, &QPushButton::clicked, this, &frmFind::btnClose_Click);
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setObjectName(QStringLiteral("helpKey"));
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] {
+        runGuarded(services_, [this] {
+            if (helpCommand_) {
+                helpCommand_();
+            }
+        });
+    });
 }
 
 Field frmFind::chosenField() const {

@@ -36,6 +36,9 @@ public:
     QRadioButton* rbtAlbum() const { return rbtAlbum_; }
     QRadioButton* rbtByLabel() const { return rbtByLabel_; }
 
+    // What F1 runs: the program's help, which applies here too.
+    void setHelpCommand(std::function<void()> command) { helpCommand_ = std::move(command); }
+
 public slots:
     void btnFind_Click();
     void btnClose_Click();
@@ -50,6 +53,7 @@ private:
     WindowServices& services_;
     QString cataloguePath_;
     ShowRecord showRecord_;
+    std::function<void()> helpCommand_;
     QLineEdit* txtSearch_ = nullptr;
     QLabel* Label1_ = nullptr;
     QPushButton* btnFind_ = nullptr;

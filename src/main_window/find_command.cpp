@@ -16,6 +16,7 @@ void frmDataEnt::mnuFindRecord_Click() {
                 services_, cataloguePath_,
                 [this](std::int64_t key) { guarded([this, key] { Data1_->moveToKey(key); }); },
                 this);
+            find_->setHelpCommand([this] { mnuContents_Click(); });
             keepOutOfTaskbar(*find_);
         }
         find_->show();

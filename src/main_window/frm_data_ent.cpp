@@ -3,6 +3,7 @@
 #include "main_window/fit_to_values.h"
 #include "main_window/record_binding.h"
 #include "main_window/shortcut_override_filter.h"
+#include "services/captioned_combo.h"
 #include "services/character_limit.h"
 #include "services/fonts.h"
 #include "services/handler_guard.h"
@@ -113,7 +114,7 @@ void frmDataEnt::buildFields() {
 
         QWidget* input = nullptr;
         if (isComboField(row.field)) {
-            auto* combo = new QComboBox(client_);
+            auto* combo = new CaptionedComboBox(client_);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->setCompleter(nullptr); // what the user types is what is stored
@@ -148,7 +149,11 @@ void frmDataEnt::buildFields() {
             input->setObjectName(QStringLiteral("txtFields(%1)").arg(index));
         }
         input->setGeometry(twipsRect(2160, row.top, row.width, row.height));
-        input->setAccessibleName(fieldCaption(row.field));
+        if (auto* combo = qobject_cast<CaptionedComboBox*>(input)) {
+            combo->setCaption(fieldCaption(row.field));
+        } else {
+            input->setAccessibleName(fieldCaption(row.field));
+        }
         input->installEventFilter(filter);
         label->setBuddy(input);
     }
