@@ -10,6 +10,7 @@
 #include "services/skip_taskbar.h"
 #include "services/window_services.h"
 #include "store/catalogue_file.h"
+#include "store/catalogue_read_ahead.h"
 
 #include <QApplication>
 #include <cstdint>
@@ -90,9 +91,15 @@ bool CratewiseProgram::loadPrelude() {
     window_->hide();
     window_->setEnabled(false);
 
+    // While the splash is up, the pages the first record needs are read into the system's
+    // cache, so a cold start does not wait on the disk once the splash has gone. The reading
+    // ends before the catalogue is opened for real.
+    CatalogueReadAhead readAhead(window_->cataloguePath());
+
     // 3. The splash, modally, until its timer closes it.
     auto splash = std::make_unique<frmSplash>(services_, *window_, options_.splashIntervalMs);
     showModal(*splash);
+    readAhead.finish();
 
     // 4. Close it once more: it is closed already, so this opens nothing and discards it.
     splash->close();

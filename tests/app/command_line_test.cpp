@@ -153,6 +153,17 @@ TEST(CommandLineProgram, VersionAndHelpAnswerWithNoDisplayAndMakeNoFile) {
     EXPECT_FALSE(help.catalogueMade);
 }
 
+TEST(CommandLineProgram, StartingLoadsNoPrintingSystem) {
+    // The dynamic loader lists what the program needs to start, without running it.
+    ProgramRun r = runProgram({}, {}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("libQt6Widgets")) << r.out.toStdString();
+    // CUPS and what it pulls in are loaded on the first print.
+    for (const char* library : {"libcups", "libgnutls", "libkrb5", "libavahi"}) {
+        EXPECT_FALSE(r.out.contains(QLatin1String(library))) << library;
+    }
+}
+
 TEST(CommandLineProgram, AnUnknownOptionIsRefusedWithoutOpeningTheWindow) {
     // A display is there (offscreen), so only the refusal keeps the window shut.
     ProgramRun r = runProgram({"--frobnicate"}, {}, {{"QT_QPA_PLATFORM", "offscreen"}});
