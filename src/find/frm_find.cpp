@@ -40,6 +40,9 @@ frmFind::frmFind(WindowServices& services, QString cataloguePath, ShowRecord sho
     setGeometry(twipsRect(1800, 2085, 6285, 2775));
     setFixedSize(twipsSize(6285, 2775));
 
+    // The text box and the buttons take the form's font, as the main window's inputs do; the
+    // caption and the options carry their own.
+    setFont(formFont());
     const QFont systemBold = layoutFont(QStringLiteral("System"), 9.75, true);
 
     txtSearch_ = new QLineEdit(this);

@@ -78,6 +78,9 @@ TEST_F(FindDialogTest, OpensAsLaidOutWithItsStoredState) {
     EXPECT_FALSE(find->btnClose()->isDefault() || find->btnClose()->autoDefault());
     // The main window stays usable.
     EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(find->txtSearch()->font().family(), "Liberation Sans");
+    EXPECT_DOUBLE_EQ(find->txtSearch()->font().pointSizeF(), 8.25);
+    EXPECT_TRUE(find->rbtArtist()->font().bold());
 }
 
 TEST_F(FindDialogTest, TermsAreComparedWholeInAnyLetterCaseWithNoWildcards) {
