@@ -58,7 +58,7 @@ void widenToFitEntries(std::initializer_list<QComboBox*> combos) {
 QStringList datesOfAYear() {
     QStringList dates;
     for (QDate d(2000, 1, 1); d.year() == 2000; d = d.addDays(1)) {
-        dates << displayText(FieldDatePurchased, d.toString(Qt::ISODate));
+        dates << displayText(Field::DatePurchased, d.toString(Qt::ISODate));
     }
     return dates;
 }

@@ -1,5 +1,6 @@
 #include "store/date_text.h"
 
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
 #include <algorithm>
@@ -184,6 +185,21 @@ QString patternOf(const QList<Token>& tokens, const QLocale& locale) {
     return QStringLiteral("^\\s*%1\\s*$").arg(pattern);
 }
 
+// The compiled pattern of a locale's format, made once per thread (imports read on several).
+const QRegularExpression& patternFor(const QList<Token>& tokens, const QString& format,
+                                     const QLocale& locale) {
+    thread_local QHash<QString, QRegularExpression> compiled;
+    const QString key = locale.name() + QLatin1Char('\n') + format;
+    auto found = compiled.find(key);
+    if (found == compiled.end()) {
+        found = compiled.insert(
+            key, QRegularExpression(patternOf(tokens, locale),
+                                    QRegularExpression::CaseInsensitiveOption |
+                                        QRegularExpression::UseUnicodePropertiesOption));
+    }
+    return *found;
+}
+
 QDate readInFormat(const QString& text, const QString& format, const QLocale& locale,
                    const QDate& today) {
     const QList<Token> tokens = tokenise(format);
@@ -194,9 +210,7 @@ QDate readInFormat(const QString& text, const QString& format, const QLocale& lo
     if (!hasDay || !hasYear) {
         return {};
     }
-    const QRegularExpression re(patternOf(tokens, locale),
-                                QRegularExpression::CaseInsensitiveOption |
-                                    QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpression& re = patternFor(tokens, format, locale);
     const QRegularExpressionMatch m = re.match(withoutFormatMarks(text));
     if (!m.hasMatch()) {
         return {};

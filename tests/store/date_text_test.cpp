@@ -115,10 +115,10 @@ TEST(DateText, ATwoDigitYearFallsIntoTheHundredYearsAroundToday) {
 
 TEST(DateText, TheFieldStoresIsoAndShowsTheShortFormWithFourDigits) {
     // The test main's locale is United States English.
-    EXPECT_EQ(valueFromText(FieldDatePurchased, "12/16/40", kToday).toString(), "2040-12-16");
-    EXPECT_EQ(valueFromText(FieldDatePurchased, "12/16/47", kToday).toString(), "1947-12-16");
-    EXPECT_EQ(displayText(FieldDatePurchased, QStringLiteral("2040-12-16")), "12/16/2040");
-    EXPECT_THROW(valueFromText(FieldDatePurchased, "1996-02-30", kToday), DbError);
+    EXPECT_EQ(valueFromText(Field::DatePurchased, "12/16/40", kToday).toString(), "2040-12-16");
+    EXPECT_EQ(valueFromText(Field::DatePurchased, "12/16/47", kToday).toString(), "1947-12-16");
+    EXPECT_EQ(displayText(Field::DatePurchased, QStringLiteral("2040-12-16")), "12/16/2040");
+    EXPECT_THROW(valueFromText(Field::DatePurchased, "1996-02-30", kToday), DbError);
 }
 
 TEST(DateText, TheHelpsExamplesAreReadInEveryLocale) {

@@ -95,7 +95,7 @@ TEST_P(FieldsFitTest, TheWidestValueOfEachBoxShowsWhole) {
 
     QStringList dates;
     for (QDate d(2000, 1, 1); d.year() == 2000; d = d.addDays(1)) {
-        dates << displayText(FieldDatePurchased, d.toString(Qt::ISODate));
+        dates << displayText(Field::DatePurchased, d.toString(Qt::ISODate));
     }
     EXPECT_EQ(dates.front().count(QStringLiteral("2000")), 1) << dates.front().toStdString();
     expectAllFit(*window_->lineField(8), dates, "Date Purchased");
