@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -103,8 +104,12 @@ struct ProgramRun {
 };
 
 ProgramRun runProgram(const QStringList& args, const QStringList& unset,
-                      const QList<std::pair<QString, QString>>& set = {}) {
+                      const QList<std::pair<QString, QString>>& set = {},
+                      const QList<std::pair<QString, QByteArray>>& files = {}) {
     QTemporaryDir folder;
+    for (const auto& [name, bytes] : files) {
+        test::writeAll(folder.filePath(name), bytes);
+    }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& name : unset) {
@@ -131,7 +136,7 @@ ProgramRun runProgram(const QStringList& args, const QStringList& unset,
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    r.catalogueMade = !QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty();
+    r.catalogueMade = QFileInfo::exists(folder.filePath(QStringLiteral("Cratewise Data.cwf")));
     return r;
 }
 
@@ -175,6 +180,14 @@ TEST(CommandLineProgram, AnUnknownOptionIsRefusedWithoutOpeningTheWindow) {
     ProgramRun import = runProgram({"--import", "missing.csv"}, kNoDisplay);
     EXPECT_EQ(import.status, 1) << import.err.toStdString();
     EXPECT_FALSE(import.catalogueMade);
+}
+
+TEST(CommandLineProgram, ImportRunsWithNoDisplay) {
+    ProgramRun r = runProgram({"--import", "albums.csv"}, kNoDisplay, {},
+                              {{"albums.csv", "Artist,Title\nCan,Tago Mago\n"}});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Imported 1 album")) << r.out.toStdString();
+    EXPECT_TRUE(r.catalogueMade);
 }
 
 TEST(CommandLineProgram, NoDisplayEndsWithOneLineAndStatusOne) {
