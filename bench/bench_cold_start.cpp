@@ -168,6 +168,9 @@ void BM_ColdStartBeyondSplash(benchmark::State& state) {
     state.counters["to_splash_ms"] = phases.toSplash / n;
     state.counters["splash_ms"] = phases.splash / n;
     state.counters["after_splash_ms"] = phases.afterSplash / n;
+    // The same without the splash's own length, whatever its timer made of the 4 s.
+    state.counters["outside_splash_ms"] =
+        (phases.toMain + phases.toQt + phases.toSplash + phases.afterSplash) / n;
 }
 BENCHMARK(BM_ColdStartBeyondSplash)
     ->ArgName("cold")
@@ -175,7 +178,9 @@ BENCHMARK(BM_ColdStartBeyondSplash)
     ->Arg(0)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

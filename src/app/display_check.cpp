@@ -5,7 +5,6 @@
 #include <QMutexLocker>
 #include <cstdio>
 #include <cstdlib>
-#include <xcb/xcb.h>
 
 namespace cw {
 namespace {
@@ -13,15 +12,6 @@ namespace {
 QString howToRun(const QString& program) {
     return QStringLiteral("run it on a desktop, or under a virtual X server: xvfb-run -a %1")
         .arg(program);
-}
-
-bool xcbAnswers(const QByteArray& display) {
-    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
-    const bool ok = c && xcb_connection_has_error(c) == 0;
-    if (c) {
-        xcb_disconnect(c);
-    }
-    return ok;
 }
 
 // The platforms Qt is to try, first to last (QT_QPA_PLATFORM may list several, each with
@@ -57,14 +47,21 @@ void holdOrFail(QtMsgType type, const QMessageLogContext& context, const QString
         // Qt found no platform it could open, and its own text advises reinstalling, which is
         // wrong here. Its warning just before says which platform failed and why.
         QString why = QStringLiteral("no Qt platform plugin could be started");
-        for (qsizetype i = held.size() - 1; i >= 0; --i) {
-            if (held.at(i).type == QtWarningMsg) {
-                why = held.at(i).text.section(QLatin1Char('\n'), 0, 0).trimmed();
-                break;
+        bool noXServer = false;
+        for (const HeldMessage& m : held) {
+            if (m.type == QtWarningMsg || m.type == QtCriticalMsg) {
+                const QString first = m.text.section(QLatin1Char('\n'), 0, 0).trimmed();
+                noXServer =
+                    noXServer || first.startsWith(QLatin1String("could not connect to display"));
+                why = first;
             }
         }
-        const QString line = QStringLiteral("cratewise: no display could be opened (%1); %2\n")
-                                 .arg(why, howToRun(QStringLiteral("cratewise")));
+        const QString advice = howToRun(QStringLiteral("cratewise"));
+        const QString line =
+            noXServer ? QStringLiteral("cratewise: no X server answers at DISPLAY=%1; %2\n")
+                            .arg(qEnvironmentVariable("DISPLAY"), advice)
+                      : QStringLiteral("cratewise: no display could be opened (%1); %2\n")
+                            .arg(why, advice);
         std::fputs(line.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
         std::_Exit(1);
@@ -80,7 +77,6 @@ DisplayEnvironment systemDisplayEnvironment() {
     env.display = qgetenv("DISPLAY");
     env.waylandDisplay = qgetenv("WAYLAND_DISPLAY");
     env.platform = qgetenv("QT_QPA_PLATFORM");
-    env.xServerAnswers = xcbAnswers;
     return env;
 }
 
@@ -93,20 +89,10 @@ std::optional<QString> missingDisplay(const DisplayEnvironment& env, const QStri
             return std::nullopt;
         }
     }
-    if (env.display.isEmpty()) {
-        // Unset, Qt may still pick Wayland by itself in a Wayland session.
-        if (env.platform.isEmpty() && !env.waylandDisplay.isEmpty()) {
-            return std::nullopt;
-        }
+    // Unset, Qt may still pick Wayland by itself in a Wayland session.
+    if (env.display.isEmpty() && (!env.platform.isEmpty() || env.waylandDisplay.isEmpty())) {
         return QStringLiteral("cratewise: no display found (DISPLAY is not set); %1")
             .arg(howToRun(program));
-    }
-    if (env.xServerAnswers && !env.xServerAnswers(env.display)) {
-        if (env.platform.isEmpty() && !env.waylandDisplay.isEmpty()) {
-            return std::nullopt;
-        }
-        return QStringLiteral("cratewise: no X server answers at DISPLAY=%1; %2")
-            .arg(QString::fromLocal8Bit(env.display), howToRun(program));
     }
     return std::nullopt;
 }

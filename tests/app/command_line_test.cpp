@@ -55,45 +55,27 @@ TEST(CommandLineParse, EachFormIsReadFromTheArgumentsAlone) {
     EXPECT_EQ(parseCommandLine({"--export", "b.csv"}).transferOption, "--export");
 }
 
-TEST(DisplayCheck, NamesWhatIsMissingOnlyWhereX11CannotOpen) {
-    int asked = 0;
-    auto env = [&](const char* display, const char* wayland, const char* platform, bool answers) {
-        DisplayEnvironment e;
-        e.display = display;
-        e.waylandDisplay = wayland;
-        e.platform = platform;
-        e.xServerAnswers = [&asked, answers](const QByteArray&) {
-            ++asked;
-            return answers;
-        };
-        return e;
+TEST(DisplayCheck, NamesWhatIsMissingOnlyWhereX11HasNoDisplay) {
+    auto env = [](const char* display, const char* wayland, const char* platform) {
+        return DisplayEnvironment{display, wayland, platform};
     };
-    const QString advice = "xvfb-run -a cratewise";
-    auto missing = missingDisplay(env("", "", "", true));
-    ASSERT_TRUE(missing);
-    EXPECT_EQ(*missing, "cratewise: no display found (DISPLAY is not set); run it on a "
-                        "desktop, or under a virtual X server: " +
-                            advice);
-    missing = missingDisplay(env(":7", "", "", false));
-    ASSERT_TRUE(missing);
-    EXPECT_TRUE(missing->contains("no X server answers at DISPLAY=:7")) << missing->toStdString();
-    EXPECT_TRUE(missing->endsWith(advice));
-    EXPECT_TRUE(missingDisplay(env("", "", "xcb", true)));
-    EXPECT_TRUE(missingDisplay(env("", "wayland-0", "xcb", true)));
-    EXPECT_TRUE(missingDisplay(env(":7", "", "xcb:nomitshm", false)));
-    EXPECT_EQ(*missingDisplay(env("", "", "", true), "make run"),
+    const QString line = "cratewise: no display found (DISPLAY is not set); run it on a desktop, "
+                         "or under a virtual X server: xvfb-run -a cratewise";
+    EXPECT_EQ(missingDisplay(env("", "", "")), line);
+    EXPECT_EQ(missingDisplay(env("", "", "xcb")), line);
+    EXPECT_EQ(missingDisplay(env("", "wayland-0", "xcb")), line);
+    EXPECT_EQ(missingDisplay(env("", "", "xcb:nomitshm")), line);
+    EXPECT_EQ(*missingDisplay(env("", "", ""), "make run"),
               "cratewise: no display found (DISPLAY is not set); run it on a desktop, or under "
               "a virtual X server: xvfb-run -a make run");
 
-    asked = 0;
-    EXPECT_FALSE(missingDisplay(env(":7", "", "", true)));
-    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(missingDisplay(env(":7", "", "")));
+    EXPECT_FALSE(missingDisplay(env(":7", "", "xcb")));
     // Other platforms are Qt's to judge; a Wayland session may do without X11.
-    EXPECT_FALSE(missingDisplay(env("", "", "offscreen", false)));
-    EXPECT_FALSE(missingDisplay(env("", "", "minimal", false)));
-    EXPECT_FALSE(missingDisplay(env("", "", "wayland;xcb", false)));
-    EXPECT_FALSE(missingDisplay(env("", "wayland-0", "", false)));
-    EXPECT_FALSE(missingDisplay(env(":7", "wayland-0", "", false)));
+    EXPECT_FALSE(missingDisplay(env("", "", "offscreen")));
+    EXPECT_FALSE(missingDisplay(env("", "", "minimal")));
+    EXPECT_FALSE(missingDisplay(env("", "", "wayland;xcb")));
+    EXPECT_FALSE(missingDisplay(env("", "wayland-0", "")));
 }
 
 // The built program, run in an empty folder with the given environment changes.
