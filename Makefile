@@ -2,11 +2,11 @@
 # Each target first installs the Debian packages it needs (scripts/setup-deps.sh names the sets).
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-asan bench deb clean
+.PHONY: run test test-asan bench deb clean check-display
 
 # The program alone, without the test suite (a build of the same folder as `make test`, so
-# neither rebuilds what the other built).
-run:
+# neither rebuilds what the other built). Without a display it says so before anything is built.
+run: check-display
 	./scripts/setup-deps.sh run
 	cmake --preset run
 	cmake --build --preset run -j $(JOBS)
@@ -39,6 +39,9 @@ deb:
 	    LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" cmake --preset deb
 	cmake --build --preset deb -j $(JOBS)
 	cpack --preset deb
+
+check-display:
+	@./scripts/check-display.sh "make run"
 
 clean:
 	rm -rf build build-asan build-release build-fuzz build-deb

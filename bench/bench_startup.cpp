@@ -10,9 +10,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +83,52 @@ BENCHMARK(BM_StartupToFirstRecord)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// How long the product's splash is on screen: from its show to its hide, with its real 4 s
+// interval. The figure should be 4000 ms to within a few milliseconds.
+class ShownFor : public QObject {
+public:
+    QElapsedTimer clock;
+    qint64 shownUs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched->objectName() == QLatin1String("frmSplash")) {
+            if (event->type() == QEvent::Show) {
+                clock.start();
+            } else if (event->type() == QEvent::Hide && clock.isValid()) {
+                shownUs = clock.nsecsElapsed() / 1000;
+            }
+        }
+        return false;
+    }
+};
+
+void BM_SplashShownFor(benchmark::State& state) {
+    cw::RecordingWindowServices services;
+    const QString previous = QDir::currentPath();
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    double worst = 0;
+    for (auto _ : state) {
+        ShownFor watch;
+        qApp->installEventFilter(&watch);
+        {
+            cw::CratewiseProgram program(services); // the product's own 4000 ms
+            if (!program.start()) {
+                state.SkipWithError("the start-up ended the program");
+                break;
+            }
+        }
+        qApp->removeEventFilter(&watch);
+        const double shown = double(watch.shownUs) / 1e6; // seconds
+        state.SetIterationTime(shown);
+        worst = std::max(worst, std::abs(shown - 4.0) * 1000);
+    }
+    state.counters["worst_error_ms"] = worst;
+    QDir::setCurrent(previous);
+}
+BENCHMARK(BM_SplashShownFor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CheckSystemMemory(benchmark::State& state) {
     std::int32_t load, tp, ap, tpf, apf, tv, av;

@@ -1,6 +1,7 @@
 #include "app/frm_info.h"
 
 #include "app/frm_splash.h"
+#include "services/fixed_colours.h"
 #include "services/fonts.h"
 #include "services/handler_guard.h"
 #include "services/modal_show.h"
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 
 namespace cw {
 
@@ -22,9 +24,7 @@ frmInfo::frmInfo(WindowServices& services, QWidget* owner)
     setObjectName(QStringLiteral("frmInfo"));
     setWindowTitle(kVersionCaption);
     setWindowIcon(resourceIcon(QStringLiteral(":/icons/smiley.svg")));
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(255, 255, 0));
-    setPalette(p);
+    setPalette(paletteOn(palette(), kYellow));
     setAutoFillBackground(true);
     setFont(layoutFont(QStringLiteral("MS Sans Serif"), 9.75, true));
     setSizeGripEnabled(false);
@@ -56,6 +56,11 @@ frmInfo::frmInfo(WindowServices& services, QWidget* owner)
     cmdOK_->setDefault(true);
     connect(cmdOK_, &QPushButton::clicked, this, &frmInfo::cmdOK_Click);
 
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setObjectName(QStringLiteral("helpKey"));
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, &frmInfo::showHelp);
+
     keepOutOfTaskbar(*this);
 }
 
@@ -72,6 +77,15 @@ QLabel* frmInfo::addLabel(const char* name, const QString& text, const QRect& pl
 
 void frmInfo::cmdOK_Click() {
     runGuarded(services_, [this] { hide(); });
+}
+
+void frmInfo::showHelp() {
+    runGuarded(services_, [this] {
+        hide();
+        if (helpCommand_) {
+            helpCommand_();
+        }
+    });
 }
 
 void frmInfo::keyPressEvent(QKeyEvent* event) {
@@ -94,6 +108,7 @@ AboutBox::~AboutBox() {
 void AboutBox::showModal() {
     if (!box_) {
         box_ = new frmInfo(services_, &owner_);
+        box_->setHelpCommand(helpCommand_);
     }
     cw::showModal(*box_);
     // The modal show has returned, so nothing of the box is on the stack any more.

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -11,7 +12,9 @@ namespace cw {
 class WindowServices;
 
 // The About box: the program's name, what it does, where its catalogue lives, its licence
-// and the help key. OK hides it and keeps it loaded; its close box discards it.
+// and the help key. OK hides it and keeps it loaded; its close box discards it. F1 hides it
+// as OK does and opens the program's help: the box is modal, and a help window opened under
+// it could not be read or scrolled until the box went.
 class frmInfo : public QDialog {
     Q_OBJECT
 public:
@@ -29,8 +32,12 @@ public:
     // True once the close box has closed the box: it is to be discarded.
     bool closedByCloseBox() const { return closed_; }
 
+    // What F1 runs once the box is hidden: the main window's Help > Contents.
+    void setHelpCommand(std::function<void()> command) { helpCommand_ = std::move(command); }
+
 public slots:
     void cmdOK_Click();
+    void showHelp();
 
 protected:
     // No cancel button: Escape presses nothing.
@@ -49,6 +56,7 @@ private:
     QLabel* lblInfo4_ = nullptr;
     QLabel* Label2_ = nullptr;
     QPushButton* cmdOK_ = nullptr;
+    std::function<void()> helpCommand_;
     bool closed_ = false;
 };
 
@@ -56,7 +64,8 @@ private:
 // first time, or after its close box discarded it). Returns when the box is hidden or closed.
 class AboutBox {
 public:
-    AboutBox(WindowServices& services, QWidget& owner) : services_(services), owner_(owner) {}
+    AboutBox(WindowServices& services, QWidget& owner, std::function<void()> helpCommand = {})
+        : services_(services), owner_(owner), helpCommand_(std::move(helpCommand)) {}
     ~AboutBox();
     AboutBox(const AboutBox&) = delete;
     AboutBox& operator=(const AboutBox&) = delete;
@@ -68,6 +77,7 @@ public:
 private:
     WindowServices& services_;
     QWidget& owner_;
+    std::function<void()> helpCommand_;
     // Owned by owner_, so a hidden box goes with the main window.
     QPointer<frmInfo> box_;
 };

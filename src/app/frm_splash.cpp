@@ -1,5 +1,6 @@
 #include "app/frm_splash.h"
 
+#include "services/fixed_colours.h"
 #include "services/fonts.h"
 #include "services/handler_guard.h"
 #include "services/skip_taskbar.h"
@@ -14,13 +15,8 @@
 namespace cw {
 namespace {
 
-const QColor kYellow(255, 255, 0);
-const QColor kLightYellow(255, 255, 128);
-
 void setBackground(QWidget& w, const QColor& colour) {
-    QPalette p = w.palette();
-    p.setColor(QPalette::Window, colour);
-    w.setPalette(p);
+    w.setPalette(paletteOn(w.palette(), colour));
     w.setAutoFillBackground(true);
 }
 
@@ -55,9 +51,10 @@ frmSplash::frmSplash(WindowServices& services, QWidget& mainWindow, int interval
     tmrSplash_ = new QTimer(this);
     tmrSplash_->setObjectName(QStringLiteral("tmrSplash"));
     tmrSplash_->setSingleShot(true);
+    // A coarse timer may fire up to 5% late or early: 3.8 to 4.2 s for the splash.
+    tmrSplash_->setTimerType(Qt::PreciseTimer);
     tmrSplash_->setInterval(intervalMs);
     connect(tmrSplash_, &QTimer::timeout, this, &frmSplash::tmrSplash_Timer);
-    tmrSplash_->start();
 
     keepOutOfTaskbar(*this);
 }
@@ -84,6 +81,15 @@ void frmSplash::tmrSplash_Timer() {
         closing_ = true;
         close();
     });
+}
+
+void frmSplash::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The interval is how long the user sees the splash, so it counts from the first show.
+    if (!closing_ && !tmrSplash_->isActive() && !shown_) {
+        shown_ = true;
+        tmrSplash_->start();
+    }
 }
 
 void frmSplash::keyPressEvent(QKeyEvent* event) {

@@ -15,11 +15,11 @@ inline const QString kVersionCaption = QStringLiteral("Cratewise Version 1.0");
 
 // The title window of the start-up: a plain yellow rectangle with no frame, shown modally
 // until its one-shot timer enables the main window and closes it. Nothing the user does
-// closes it sooner.
+// closes it sooner. The timer counts from the moment the window is shown, on a precise timer,
+// so the splash stays up for its interval to within a few milliseconds.
 class frmSplash : public QDialog {
     Q_OBJECT
 public:
-    // Loading the window starts its timer.
     frmSplash(WindowServices& services, QWidget& mainWindow, int intervalMs = 4000);
     ~frmSplash() override;
 
@@ -34,6 +34,7 @@ public slots:
     void tmrSplash_Timer();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // Escape and the window manager's close ask for this; only the timer may close.
@@ -52,6 +53,7 @@ private:
     QLabel* Label1_ = nullptr;
     QTimer* tmrSplash_ = nullptr;
     bool closing_ = false;
+    bool shown_ = false;
 };
 
 } // namespace cw

@@ -10,6 +10,7 @@
 #include "services/skip_taskbar.h"
 #include "services/window_services.h"
 #include "store/catalogue_file.h"
+#include "store/catalogue_read_ahead.h"
 
 #include <QApplication>
 #include <cstdint>
@@ -20,7 +21,8 @@ namespace cw {
 CratewiseProgram::CratewiseProgram(WindowServices& services, const StartupOptions& options)
     : services_(services), options_(options),
       window_(std::make_unique<frmDataEnt>(services, catalogueFilePathInCurrentDirectory())),
-      about_(std::make_unique<AboutBox>(services, *window_)) {
+      about_(std::make_unique<AboutBox>(services, *window_,
+                                        [this] { window_->mnuContents_Click(); })) {
     keepOutOfTaskbar(*window_);
     window_->setAboutCommand([this] { about_->showModal(); });
     QObject::connect(window_.get(), &frmDataEnt::endProgram, window_.get(),
@@ -52,8 +54,19 @@ bool CratewiseProgram::start() {
     if (!usable) {
         ended_ = true;
         status_ = status_ != 0 ? status_ : 1;
+        return false;
     }
-    return usable;
+    takeInput();
+    return true;
+}
+
+void CratewiseProgram::takeInput() {
+    // Disabling the window for the splash moved the focus on from Artist; put it back. The
+    // splash that held the keyboard is gone, so the window asks for it, and the first keys
+    // typed reach Artist without a click.
+    window_->txtFields(1)->setFocus(Qt::OtherFocusReason);
+    window_->raise();
+    window_->activateWindow();
 }
 
 bool CratewiseProgram::loadPrelude() {
@@ -78,9 +91,15 @@ bool CratewiseProgram::loadPrelude() {
     window_->hide();
     window_->setEnabled(false);
 
+    // While the splash is up, the pages the first record needs are read into the system's
+    // cache, so a cold start does not wait on the disk once the splash has gone. The reading
+    // ends before the catalogue is opened for real.
+    CatalogueReadAhead readAhead(window_->cataloguePath());
+
     // 3. The splash, modally, until its timer closes it.
     auto splash = std::make_unique<frmSplash>(services_, *window_, options_.splashIntervalMs);
     showModal(*splash);
+    readAhead.finish();
 
     // 4. Close it once more: it is closed already, so this opens nothing and discards it.
     splash->close();

@@ -45,6 +45,8 @@ public:
 private:
     // Steps 1 to 4 of the load handler: memory check, hide, splash, close the splash again.
     bool loadPrelude();
+    // Focus in Artist and the window active, once it is shown and enabled.
+    void takeInput();
     void end(int status);
 
     WindowServices& services_;

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 namespace cw {
 namespace {
@@ -39,6 +40,9 @@ frmFind::frmFind(WindowServices& services, QString cataloguePath, Records record
     setGeometry(twipsRect(1800, 2085, 6285, 2775));
     setFixedSize(twipsSize(6285, 2775));
 
+    // The text box and the buttons take the form's font, as the main window's inputs do; the
+    // caption and the options carry their own.
+    setFont(formFont());
     const QFont systemBold = layoutFont(QStringLiteral("System"), 9.75, true);
 
     txtSearch_ = new QLineEdit(this);
@@ -88,6 +92,17 @@ frmFind::frmFind(WindowServices& services, QString cataloguePath, Records record
 
     connect(btnFind_, &QPushButton::clicked, this, &frmFind::btnFind_Click);
     connect(btnClose_, &QPushButton::clicked, this, &frmFind::btnClose_Click);
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setObjectName(QStringLiteral("helpKey"));
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] {
+        runGuarded(services_, [this] {
+            if (helpCommand_) {
+                helpCommand_();
+            }
+        });
+    });
 }
 
 Field frmFind::chosenField() const {

@@ -46,6 +46,9 @@ public:
     QRadioButton* rbtAlbum() const { return rbtAlbum_; }
     QRadioButton* rbtByLabel() const { return rbtByLabel_; }
 
+    // What F1 runs: the program's help, which applies here too.
+    void setHelpCommand(std::function<void()> command) { helpCommand_ = std::move(command); }
+
 public slots:
     void btnFind_Click();
     void btnClose_Click();
@@ -65,8 +68,12 @@ private:
     QString cataloguePath_;
     Records records_;
     ShowRecord showRecord_;
+<<<<<<< HEAD
     // The last search that ended with its match shown or with "Record not found".
     std::optional<Search> last_;
+=======
+    std::function<void()> helpCommand_;
+>>>>>>> ux
     QLineEdit* txtSearch_ = nullptr;
     QLabel* Label1_ = nullptr;
     QPushButton* btnFind_ = nullptr;

@@ -10,9 +10,11 @@
 namespace cw {
 namespace {
 
-QLabel* makePanel(const char* name, QWidget* parent) {
+QLabel* makePanel(const char* name, const QString& accessibleName, QWidget* parent) {
     auto* panel = new QLabel(parent);
     panel->setObjectName(QLatin1String(name));
+    // A screen reader says what the panel is, then what it shows.
+    panel->setAccessibleName(accessibleName);
     panel->setAlignment(Qt::AlignCenter);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken); // each panel set in, as its own field
     // Ignored: the two panels share the width by their equal stretch alone, whatever they show.
@@ -33,8 +35,8 @@ ClockStatusBar::ClockStatusBar(QWidget* parent) : ClockStatusBar(makeSystemStatu
 ClockStatusBar::ClockStatusBar(std::unique_ptr<StatusClock> clock, QWidget* parent)
     : QStatusBar(parent) {
     setSizeGripEnabled(false);
-    timePanel_ = makePanel("timePanel", this);
-    datePanel_ = makePanel("datePanel", this);
+    timePanel_ = makePanel("timePanel", QStringLiteral("Time"), this);
+    datePanel_ = makePanel("datePanel", QStringLiteral("Date"), this);
     // Permanent panels are never hidden by a temporary message, and any message is cleared as
     // soon as it is set, so the bar shows the time and the date alone.
     addPermanentWidget(timePanel_, 1);

@@ -1,7 +1,9 @@
 #include "main_window/frm_data_ent.h"
 
+#include "main_window/fit_to_values.h"
 #include "main_window/record_binding.h"
 #include "main_window/shortcut_override_filter.h"
+#include "services/captioned_combo.h"
 #include "services/character_limit.h"
 #include "services/fonts.h"
 #include "services/handler_guard.h"
@@ -58,6 +60,9 @@ frmDataEnt::frmDataEnt(WindowServices& services, QString cataloguePath, QWidget*
     client_ = new QWidget(this);
     client_->setObjectName(QStringLiteral("clientArea"));
     client_->setFixedSize(twipsSize(9345, 6390));
+    // Every control on the client area, inputs and pick lists included, takes the form's font
+    // (the captions set their own), so values fit the boxes sized for it.
+    client_->setFont(formFont());
     setCentralWidget(client_);
 
     buildBands();
@@ -109,7 +114,7 @@ void frmDataEnt::buildFields() {
 
         QWidget* input = nullptr;
         if (isComboField(row.field)) {
-            auto* combo = new QComboBox(client_);
+            auto* combo = new CaptionedComboBox(client_);
             combo->setEditable(true);
             combo->setInsertPolicy(QComboBox::NoInsert);
             combo->setCompleter(nullptr); // what the user types is what is stored
@@ -144,7 +149,11 @@ void frmDataEnt::buildFields() {
             input->setObjectName(QStringLiteral("txtFields(%1)").arg(index));
         }
         input->setGeometry(twipsRect(2160, row.top, row.width, row.height));
-        input->setAccessibleName(fieldCaption(row.field));
+        if (auto* combo = qobject_cast<CaptionedComboBox*>(input)) {
+            combo->setCaption(fieldCaption(row.field));
+        } else {
+            input->setAccessibleName(fieldCaption(row.field));
+        }
         input->installEventFilter(filter);
         label->setBuddy(input);
     }
@@ -154,6 +163,8 @@ void frmDataEnt::buildFields() {
                                                    : txtFields_.at(size_t(fieldIndex(f)));
         Data1_->bind(control, f);
     }
+    widenToFit(*lineField(8), datesOfAYear());
+
     // The key is bound but never shown.
     lblLabels_.at(0)->hide();
     txtFields_.at(0)->hide();

@@ -1,5 +1,6 @@
 #include "main_window/frm_data_ent.h"
 
+#include "main_window/fit_to_values.h"
 #include "main_window/pick_lists.h"
 #include "services/window_services.h"
 #include "store/catalogue_file.h"
@@ -55,6 +56,7 @@ void frmDataEnt::fillPickLists() {
     for (const QString& text : musicTypes()) {
         addSortedItem(*cboMusicType_, text);
     }
+    widenToFitEntries({cboMusicType_, cboMedium_});
 }
 
 } // namespace cw

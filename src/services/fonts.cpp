@@ -18,4 +18,8 @@ QFont layoutFont(const QString& windowsFamily, double pointSize, bool bold) {
     return font;
 }
 
+QFont formFont() {
+    return layoutFont(QStringLiteral("MS Sans Serif"), 8.25, false);
+}
+
 } // namespace cw

@@ -1,11 +1,12 @@
 #include "services/window_printer.h"
 
+#include "services/cups_library.h"
+
 #include <QDir>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTemporaryFile>
-#include <cups/cups.h>
 
 namespace cw {
 namespace {
@@ -43,15 +44,16 @@ void submitToCups(const QString& printerId, const QString& pdfPath) {
     const QByteArray queue = slash < 0 ? id : id.left(slash);
     const QByteArray instance = slash < 0 ? QByteArray() : id.mid(slash + 1);
 
+    const CupsLibrary& cups = cupsLibrary();
     // The queue's and the instance's saved options go with the job, as lp sends them.
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
-                                         instance.isEmpty() ? nullptr : instance.constData());
-    const int jobId = cupsPrintFile(queue.constData(), QFile::encodeName(pdfPath).constData(),
-                                    kJobTitle.toUtf8().constData(), dest ? dest->num_options : 0,
-                                    dest ? dest->options : nullptr);
-    const QString error = QString::fromUtf8(cupsLastErrorString());
+    cups_dest_t* dest = cups.getNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
+                                          instance.isEmpty() ? nullptr : instance.constData());
+    const int jobId = cups.printFile(queue.constData(), QFile::encodeName(pdfPath).constData(),
+                                     kJobTitle.toUtf8().constData(), dest ? dest->num_options : 0,
+                                     dest ? dest->options : nullptr);
+    const QString error = QString::fromUtf8(cups.lastErrorString());
     if (dest) {
-        cupsFreeDests(1, dest);
+        cups.freeDests(1, dest);
     }
     if (jobId == 0) {
         throw PrintError(

@@ -1,6 +1,7 @@
 #include "store/field_text.h"
 
 #include "store/catalogue_schema.h"
+#include "store/date_text.h"
 #include "store/db_error.h"
 #include "store/record_values.h"
 
@@ -18,19 +19,6 @@ constexpr const char* kCaptions[kFieldCount] = {
 [[noreturn]] void refuse(Field field, const QString& accepts) {
     throw DbError(ErrFieldRefused,
                   QStringLiteral("%1 accepts %2.").arg(fieldCaption(field), accepts));
-}
-
-QDate parseDate(const QString& text) {
-    const QLocale locale;
-    QDate date = locale.toDate(text, shortDateFormat());
-    if (!date.isValid()) {
-        date = QDate::fromString(text, Qt::ISODate);
-        // fromString accepts trailing time parts; the field holds a date only.
-        if (date.isValid() && text.size() != 10) {
-            date = QDate();
-        }
-    }
-    return date;
 }
 
 } // namespace
@@ -67,6 +55,10 @@ QString displayText(Field field, const QVariant& value) {
 }
 
 QVariant valueFromText(Field field, const QString& text) {
+    return valueFromText(field, text, QDate::currentDate());
+}
+
+QVariant valueFromText(Field field, const QString& text, const QDate& today) {
     const FieldDef& def = kFields.at(size_t(fieldIndex(field)));
     switch (def.type) {
     case FieldType::Integer16: {
@@ -86,7 +78,7 @@ QVariant valueFromText(Field field, const QString& text) {
         if (t.isEmpty()) {
             return QVariant();
         }
-        const QDate date = parseDate(t);
+        const QDate date = readDate(t, QLocale(), today);
         if (!date.isValid()) {
             const QDate example(1996, 12, 16);
             refuse(field, QStringLiteral("a date such as %1 or %2")

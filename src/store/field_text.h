@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/catalogue_schema.h"
+#include <QDate>
 #include <QString>
 #include <QVariant>
 
@@ -19,8 +20,11 @@ QString shortDateFormat();
 // (written by another tool) is shown as it is, so the user can see and correct it.
 QString displayText(Field field, const QVariant& value);
 
-// The value to store for what the user typed: empty text clears the field. Throws DbError
-// (ErrFieldRefused) with a message that names the field and what it accepts.
+// The value to store for what the user typed: empty text clears the field. A date is read as
+// readDate reads it (store/date_text.h), with the century of a two-digit year chosen around
+// today, and stored as ISO text. Throws DbError (ErrFieldRefused) with a message that names
+// the field and what it accepts.
 QVariant valueFromText(Field field, const QString& text);
+QVariant valueFromText(Field field, const QString& text, const QDate& today);
 
 } // namespace cw

@@ -1,7 +1,9 @@
 #include "app/frm_info.h"
 #include "app/memory_status_source.h"
 #include "app/startup.h"
+#include "main_window/common_dialog.h"
 #include "main_window/frm_data_ent.h"
+#include "main_window/help_window.h"
 #include "services/twips.h"
 #include "shell_test_support.h"
 #include "support/recording_window_services.h"
@@ -121,6 +123,24 @@ TEST_F(AboutBoxTest, TheCloseBoxDiscardsTheBoxAndTheNextAboutLoadsANewOne) {
     ASSERT_TRUE(second.box);
     EXPECT_TRUE(second.modal);
     EXPECT_EQ(program_->aboutBox().box(), second.box.data());
+}
+
+TEST_F(AboutBoxTest, F1HidesTheBoxAndOpensTheHelpContentsReadyForInput) {
+    const AboutShow shown = helpAbout([](frmInfo& box) {
+        QApplication::setActiveWindow(&box);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+        QTest::keyClick(box.cmdOK(), Qt::Key_F1);
+    });
+    ASSERT_TRUE(shown.box);
+    EXPECT_FALSE(shown.visibleAfterAct);
+    EXPECT_EQ(program_->aboutBox().box(), shown.box.data()); // hidden as OK hides it
+    HelpWindow* help = program_->mainWindow().CommonDialog1()->helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    // No modal box is left over it, so it can be read, scrolled and closed.
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(services_.boxes().isEmpty());
+    help->close();
 }
 
 TEST_F(AboutBoxTest, IsApplicationModalOverTheMainWindow) {

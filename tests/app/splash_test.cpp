@@ -148,9 +148,15 @@ TEST(SplashWindow, IsAPlainYellowRectangleWithItsTitleAndThreeLines) {
         EXPECT_TRUE(shape->geometry().contains(l.place));
     }
 
-    EXPECT_TRUE(splash.tmrSplash()->isActive()); // from loading, before any show
+    // The interval is how long the splash is seen: it counts from the show, on a timer that
+    // keeps to the millisecond rather than one allowed to drift by 5%.
+    EXPECT_FALSE(splash.tmrSplash()->isActive());
     EXPECT_TRUE(splash.tmrSplash()->isSingleShot());
     EXPECT_EQ(splash.tmrSplash()->interval(), 60000);
+    EXPECT_EQ(splash.tmrSplash()->timerType(), Qt::PreciseTimer);
+    splash.show();
+    EXPECT_TRUE(splash.tmrSplash()->isActive());
+    EXPECT_GT(splash.tmrSplash()->remainingTime(), 59000);
 }
 
 TEST(SplashWindow, TheTimerEnablesTheMainWindowAndClosesTheSplash) {

@@ -1,11 +1,15 @@
 #include "app/memory_status_source.h"
 #include "app/startup.h"
 #include "main_window/frm_data_ent.h"
+#include "main_window/record_binding.h"
 #include "shell_test_support.h"
+#include "store/catalogue_file.h"
 #include "support/recording_window_services.h"
 #include "support/test_support.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace cw {
@@ -83,6 +87,27 @@ TEST(StartupMemoryCheck, AnUnreadableMemoryStatusIsReportedAndEndsTheProgram) {
     EXPECT_TRUE(services.boxes().at(0).prompt.contains(QStringLiteral("/proc/meminfo")));
     EXPECT_TRUE(shown.names.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("Cratewise Data.cwf"))));
+}
+
+TEST(StartupInput, TheWindowTakesInputInArtistOnceTheSplashHasGone) {
+    test::TempCurrentDir dir;
+    const QString path = dir.file(QStringLiteral("Cratewise Data.cwf"));
+    createCatalogueFile(path);
+    test::execSql(path, "INSERT INTO Alblums (Artist, Title) VALUES ('Nick Drake', 'Pink Moon')");
+    RecordingWindowServices services;
+    const FixedMemoryStatusSource source(statusAtLoad(50));
+    CratewiseProgram program(services, quickStart(source));
+    ASSERT_TRUE(program.start());
+    frmDataEnt& window = program.mainWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.Data1()->Caption() == "Record: 1"; }, 5000));
+
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 5000));
+    EXPECT_EQ(window.focusWidget(), window.txtFields(1));
+    EXPECT_EQ(QApplication::focusWidget(), window.txtFields(1));
+    // The first keys typed go to Artist.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+    EXPECT_EQ(window.lineField(1)->text(), QStringLiteral("Nick Drake!"));
 }
 
 TEST(StartupOptions, TheProductWaitsFourSecondsOnTheSystemsOwnMemoryStatus) {

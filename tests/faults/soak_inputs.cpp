@@ -61,8 +61,8 @@ const QStringList kYears{
 const QStringList kBadDates{
     QStringLiteral("yesterday"),   QStringLiteral("2/30/1996"), QStringLiteral("13/1/2000"),
     QStringLiteral("1996-02-30"),  QStringLiteral("1996-1-1"),  QStringLiteral("2000/01/01"),
-    QStringLiteral("1/1/96"),      QStringLiteral("2/29/2001"), QStringLiteral("0/10/2000"),
-    QStringLiteral("12/16/1996x"),
+    QStringLiteral("1/1/196"),     QStringLiteral("2/29/2001"), QStringLiteral("0/10/2000"),
+    QStringLiteral("12/16/1996x"), QStringLiteral("2/29/01"),
 };
 
 // Characters typed into free text: ASCII with quotes and wildcards, letters with accents,
@@ -109,10 +109,14 @@ QString dateText(Rng& rng) {
     QString t;
     if (rng.percent(50)) {
         const bool pad = rng.percent(20);
+        // The status bar's own form has a two-digit year.
+        const QString year = rng.percent(30)
+                                 ? QStringLiteral("%1").arg(y % 100, 2, 10, QLatin1Char('0'))
+                                 : QString::number(y);
         t = QStringLiteral("%1/%2/%3")
                 .arg(m, pad ? 2 : 0, 10, QLatin1Char('0'))
                 .arg(d, pad ? 2 : 0, 10, QLatin1Char('0'))
-                .arg(y);
+                .arg(year);
     } else {
         t = QStringLiteral("%1-%2-%3")
                 .arg(y, 4, 10, QLatin1Char('0'))

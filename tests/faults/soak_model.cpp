@@ -1,5 +1,6 @@
 #include "soak_model.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -49,17 +50,28 @@ std::optional<std::int64_t> wholeNumber(const QString& t) {
     return n;
 }
 
-// "M/d/yyyy" (a leading zero allowed) or ISO "yyyy-MM-dd"; ISO text of a real date.
+// The century of a two-digit year: the one that puts the date no more than 80 years before
+// today and less than 20 after it.
+int centuryYear(int yy, int m, int d) {
+    const QDate from = QDate::currentDate().addYears(-80);
+    int y = from.year() / 100 * 100 + yy;
+    if (y * 10000 + m * 100 + d < from.year() * 10000 + from.month() * 100 + from.day()) {
+        y += 100;
+    }
+    return y;
+}
+
+// "M/d/yy" or "M/d/yyyy" (a leading zero allowed) or ISO "yyyy-MM-dd"; ISO text of a real date.
 std::optional<QString> calendarDate(const QString& t) {
-    static const QRegularExpression us(QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4})$"));
-    // ISO's separators may be any punctuation ("2000/01/01", "2000.01.01"), as Qt reads it.
-    static const QRegularExpression iso(
-        QStringLiteral("^([0-9]{4})\\p{P}([0-9]{2})\\p{P}([0-9]{2})$"));
+    static const QRegularExpression us(
+        QStringLiteral("^([0-9]{1,2})/([0-9]{1,2})/([0-9]{4}|[0-9]{2})$"));
+    static const QRegularExpression iso(QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2})$"));
     int y = 0, m = 0, d = 0;
     if (const auto a = us.match(t); a.hasMatch()) {
         m = a.captured(1).toInt();
         d = a.captured(2).toInt();
-        y = a.captured(3).toInt();
+        y = a.captured(3).size() == 2 ? centuryYear(a.captured(3).toInt(), m, d)
+                                      : a.captured(3).toInt();
     } else if (const auto b = iso.match(t); b.hasMatch()) {
         y = b.captured(1).toInt();
         m = b.captured(2).toInt();

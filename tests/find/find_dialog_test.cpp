@@ -1,12 +1,20 @@
 #include "window/window_fixture.h"
 
 #include "find/frm_find.h"
+<<<<<<< HEAD
 #include "store/catalogue_file.h"
 #include "store/record_set.h"
+=======
+#include "main_window/common_dialog.h"
+#include "main_window/help_window.h"
+>>>>>>> ux
 
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+
+// Qt's switch for the access keys that desktop platforms turn on (offscreen leaves it off).
+Q_GUI_EXPORT void qt_set_sequence_auto_mnemonic(bool on);
 
 using namespace cw;
 using cw::test::WindowFixture;
@@ -75,6 +83,9 @@ TEST_F(FindDialogTest, OpensAsLaidOutWithItsStoredState) {
     EXPECT_FALSE(find->btnClose()->isDefault() || find->btnClose()->autoDefault());
     // The main window stays usable.
     EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(find->txtSearch()->font().family(), "Liberation Sans");
+    EXPECT_DOUBLE_EQ(find->txtSearch()->font().pointSizeF(), 8.25);
+    EXPECT_TRUE(find->rbtArtist()->font().bold());
 }
 
 TEST_F(FindDialogTest, TermsAreComparedWholeInAnyLetterCaseWithNoWildcards) {
@@ -157,9 +168,8 @@ TEST_F(FindDialogTest, EnterAndEscapePressNothingAndTheAccessKeysWork) {
     EXPECT_TRUE(services.boxes().isEmpty());
     EXPECT_TRUE(find->isVisible());
 
+    // The search has run by the time the key press returns: no animated click to wait for.
     QTest::keyClick(find->txtSearch(), Qt::Key_F, Qt::AltModifier);
-    // The press is animated; the click lands a moment later.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !services.boxes().isEmpty(); }, 2000));
     ASSERT_EQ(services.boxes().size(), 1);
     EXPECT_EQ(services.boxes()[0].prompt, "Record not found");
 
@@ -171,6 +181,39 @@ TEST_F(FindDialogTest, EnterAndEscapePressNothingAndTheAccessKeysWork) {
             return guard.isNull();
         },
         2000));
+}
+
+// With the desktop's access keys Qt binds Alt+F to the button itself and animates the press;
+// the search still runs before the key press returns.
+TEST_F(FindDialogTest, TheAccessKeysQtBindsOnADesktopClickAtOnceToo) {
+    qt_set_sequence_auto_mnemonic(true);
+    frmFind* find = open();
+    const bool qtBindsTheKey = !QKeySequence::mnemonic(find->btnFind()->text()).isEmpty();
+    qt_set_sequence_auto_mnemonic(false);
+    ASSERT_TRUE(qtBindsTheKey);
+    QApplication::setActiveWindow(find);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(find));
+    find->txtSearch()->setText("nobody");
+    services.clearLog();
+    QTest::keyClick(find->txtSearch(), Qt::Key_F, Qt::AltModifier);
+    ASSERT_EQ(services.boxes().size(), 1);
+    EXPECT_EQ(services.boxes()[0].prompt, "Record not found");
+    EXPECT_FALSE(find->btnFind()->isDown());
+}
+
+TEST_F(FindDialogTest, F1OpensTheHelpContentsAndLeavesTheDialogAsItWas) {
+    frmFind* find = open();
+    QApplication::setActiveWindow(find);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(find));
+    find->txtSearch()->setText("Björk");
+    QTest::keyClick(find->txtSearch(), Qt::Key_F1);
+    HelpWindow* help = window->CommonDialog1()->helpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(services.boxes().isEmpty());
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->txtSearch()->text(), "Björk");
+    help->close();
 }
 
 TEST_F(FindDialogTest, ReopeningKeepsTheLoadedDialogAndCloseDiscardsIt) {

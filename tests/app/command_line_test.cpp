@@ -1,0 +1,201 @@
+// The command line is answered from argv before any window or file is made, and a start with
+// no display says so in one line. The real executable is run as a user would run it.
+#include "app/command_line.h"
+#include "app/display_check.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace cw;
+using Action = CommandLine::Action;
+
+namespace {
+
+TEST(CommandLineParse, EachFormIsReadFromTheArgumentsAlone) {
+    struct Case {
+        QStringList args;
+        Action action;
+        const char* error; // a part of the message, for Refuse
+    };
+    const Case cases[] = {
+        {{}, Action::OpenWindow, ""},
+        {{"--version"}, Action::ShowVersion, ""},
+        {{"-version"}, Action::ShowVersion, ""},
+        {{"--help"}, Action::ShowHelp, ""},
+        {{"-h"}, Action::ShowHelp, ""},
+        {{"--help", "--frob"}, Action::Refuse, "frob"},
+        {{"--import", "a.csv"}, Action::Transfer, ""},
+        {{"--import=a.csv", "--dry-run", "--skip-refused"}, Action::Transfer, ""},
+        {{"--export", "out.csv"}, Action::Transfer, ""},
+        {{"--frob"}, Action::Refuse, "frob"},
+        {{"catalogue.cwf"}, Action::Refuse, "catalogue.cwf"},
+        {{"--import"}, Action::Refuse, "--import"},
+        {{"--import", ""}, Action::Refuse, "file name"},
+        {{"--import", "a.csv", "--export", "b.csv"}, Action::Refuse, "together"},
+        {{"--import", "a.csv", "--import", "b.csv"}, Action::Refuse, "more than once"},
+        {{"--export", "b.csv", "--dry-run"}, Action::Refuse, "--dry-run goes with --import"},
+        {{"--skip-refused"}, Action::Refuse, "--skip-refused goes with --import"},
+        // Qt's own options are not ours: the window never sees them.
+        {{"-platform", "offscreen"}, Action::Refuse, "platform"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = parseCommandLine(c.args);
+        EXPECT_EQ(int(parsed.action), int(c.action)) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(c.error)))
+            << c.args.join(' ').toStdString() << ": " << parsed.error.toStdString();
+    }
+    const CommandLine import = parseCommandLine({"--import", "a b.csv", "--dry-run"});
+    EXPECT_EQ(import.arguments, QStringList({"--import", "a b.csv", "--dry-run"}));
+    EXPECT_EQ(import.transferOption, "--import");
+    EXPECT_EQ(parseCommandLine({"--export", "b.csv"}).transferOption, "--export");
+}
+
+TEST(DisplayCheck, NamesWhatIsMissingOnlyWhereX11HasNoDisplay) {
+    auto env = [](const char* display, const char* wayland, const char* platform) {
+        return DisplayEnvironment{display, wayland, platform};
+    };
+    const QString line = "cratewise: no display found (DISPLAY is not set); run it on a desktop, "
+                         "or under a virtual X server: xvfb-run -a cratewise";
+    EXPECT_EQ(missingDisplay(env("", "", "")), line);
+    EXPECT_EQ(missingDisplay(env("", "", "xcb")), line);
+    EXPECT_EQ(missingDisplay(env("", "wayland-0", "xcb")), line);
+    EXPECT_EQ(missingDisplay(env("", "", "xcb:nomitshm")), line);
+    EXPECT_EQ(*missingDisplay(env("", "", ""), "make run"),
+              "cratewise: no display found (DISPLAY is not set); run it on a desktop, or under "
+              "a virtual X server: xvfb-run -a make run");
+
+    EXPECT_FALSE(missingDisplay(env(":7", "", "")));
+    EXPECT_FALSE(missingDisplay(env(":7", "", "xcb")));
+    // Other platforms are Qt's to judge; a Wayland session may do without X11.
+    EXPECT_FALSE(missingDisplay(env("", "", "offscreen")));
+    EXPECT_FALSE(missingDisplay(env("", "", "minimal")));
+    EXPECT_FALSE(missingDisplay(env("", "", "wayland;xcb")));
+    EXPECT_FALSE(missingDisplay(env("", "wayland-0", "")));
+}
+
+// The built program, run in an empty folder with the given environment changes.
+struct ProgramRun {
+    int status = -1;
+    QString out, err;
+    bool catalogueMade = false;
+};
+
+ProgramRun runProgram(const QStringList& args, const QStringList& unset,
+                      const QList<std::pair<QString, QString>>& set = {},
+                      const QList<std::pair<QString, QByteArray>>& files = {}) {
+    QTemporaryDir folder;
+    for (const auto& [name, bytes] : files) {
+        test::writeAll(folder.filePath(name), bytes);
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : unset) {
+        env.remove(name);
+    }
+    for (const auto& [name, value] : set) {
+        env.insert(name, value);
+    }
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(folder.path());
+    p.start(qEnvironmentVariable("CW_BUILD_BIN") + QStringLiteral("/cratewise"), args);
+    ProgramRun r;
+    if (!p.waitForStarted(10000)) {
+        r.err = QStringLiteral("did not start");
+        return r;
+    }
+    // A window left open would never end: that is a failure here, not a wait.
+    if (!p.waitForFinished(15000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.err = QStringLiteral("still running after 15 s");
+        return r;
+    }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    r.catalogueMade = QFileInfo::exists(folder.filePath(QStringLiteral("Cratewise Data.cwf")));
+    return r;
+}
+
+const QStringList kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+TEST(CommandLineProgram, VersionAndHelpAnswerWithNoDisplayAndMakeNoFile) {
+    ProgramRun version = runProgram({"--version"}, kNoDisplay);
+    EXPECT_EQ(version.status, 0) << version.err.toStdString();
+    EXPECT_EQ(version.out, "Cratewise 1.0\n");
+    EXPECT_EQ(version.err, "");
+    EXPECT_FALSE(version.catalogueMade);
+
+    ProgramRun help = runProgram({"--help"}, kNoDisplay);
+    EXPECT_EQ(help.status, 0) << help.err.toStdString();
+    for (const char* part : {"--version", "--help", "--import FILE.csv", "--dry-run",
+                             "--skip-refused", "--export FILE.csv", "Cratewise Data.cwf"}) {
+        EXPECT_TRUE(help.out.contains(QLatin1String(part))) << part;
+    }
+    EXPECT_FALSE(help.catalogueMade);
+}
+
+TEST(CommandLineProgram, StartingLoadsNoPrintingSystem) {
+    // The dynamic loader lists what the program needs to start, without running it.
+    ProgramRun r = runProgram({}, {}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("libQt6Widgets")) << r.out.toStdString();
+    // CUPS and what it pulls in are loaded on the first print.
+    for (const char* library : {"libcups", "libgnutls", "libkrb5", "libavahi"}) {
+        EXPECT_FALSE(r.out.contains(QLatin1String(library))) << library;
+    }
+}
+
+TEST(CommandLineProgram, AnUnknownOptionIsRefusedWithoutOpeningTheWindow) {
+    // A display is there (offscreen), so only the refusal keeps the window shut.
+    ProgramRun r = runProgram({"--frobnicate"}, {}, {{"QT_QPA_PLATFORM", "offscreen"}});
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("cratewise: Unknown option 'frobnicate'.")) << r.err.toStdString();
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(r.catalogueMade);
+
+    ProgramRun import = runProgram({"--import", "missing.csv"}, kNoDisplay);
+    EXPECT_EQ(import.status, 1) << import.err.toStdString();
+    EXPECT_FALSE(import.catalogueMade);
+}
+
+TEST(CommandLineProgram, ImportRunsWithNoDisplay) {
+    ProgramRun r = runProgram({"--import", "albums.csv"}, kNoDisplay, {},
+                              {{"albums.csv", "Artist,Title\nCan,Tago Mago\n"}});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Imported 1 album")) << r.out.toStdString();
+    EXPECT_TRUE(r.catalogueMade);
+}
+
+TEST(CommandLineProgram, NoDisplayEndsWithOneLineAndStatusOne) {
+    struct Case {
+        QStringList unset;
+        QList<std::pair<QString, QString>> set;
+        const char* says;
+    };
+    QTemporaryDir runtime;
+    const Case cases[] = {
+        {kNoDisplay, {}, "cratewise: no display found (DISPLAY is not set); "},
+        // An X server that does not answer (no server has this number here).
+        {kNoDisplay, {{"DISPLAY", ":4711"}}, "cratewise: no X server answers at DISPLAY=:4711; "},
+        // A platform the check leaves to Qt: its abort becomes the same kind of line.
+        {kNoDisplay,
+         {{"QT_QPA_PLATFORM", "wayland"}, {"XDG_RUNTIME_DIR", runtime.path()}},
+         "cratewise: no display could be opened ("},
+    };
+    for (const Case& c : cases) {
+        ProgramRun r = runProgram({}, c.unset, c.set);
+        EXPECT_EQ(r.status, 1) << c.says << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(QLatin1String(c.says))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith("xvfb-run -a cratewise\n")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_FALSE(r.catalogueMade) << c.says;
+    }
+}
+
+} // namespace
