@@ -68,12 +68,9 @@ private:
     QString cataloguePath_;
     Records records_;
     ShowRecord showRecord_;
-<<<<<<< HEAD
     // The last search that ended with its match shown or with "Record not found".
     std::optional<Search> last_;
-=======
     std::function<void()> helpCommand_;
->>>>>>> ux
     QLineEdit* txtSearch_ = nullptr;
     QLabel* Label1_ = nullptr;
     QPushButton* btnFind_ = nullptr;

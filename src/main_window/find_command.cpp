@@ -14,15 +14,9 @@ void frmDataEnt::mnuFindRecord_Click() {
     guarded([this] {
         if (!find_) {
             find_ = new frmFind(
-<<<<<<< HEAD
                 services_, cataloguePath_, [this]() -> RecordSet& { return Data1_->Recordset(); },
                 [this](std::int64_t key) { return Data1_->moveToKey(key); }, this);
-=======
-                services_, cataloguePath_,
-                [this](std::int64_t key) { guarded([this, key] { Data1_->moveToKey(key); }); },
-                this);
             find_->setHelpCommand([this] { mnuContents_Click(); });
->>>>>>> ux
             keepOutOfTaskbar(*find_);
         }
         find_->show();

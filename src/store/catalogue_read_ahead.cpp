@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <cstring>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,7 +55,7 @@ void CatalogueReadAhead::finish() {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         if (db_) {
-            sqlite3_interrupt(db_);
+            db_->interrupt();
         }
     }
     if (thread_.joinable()) {
@@ -74,7 +73,7 @@ void CatalogueReadAhead::run(const QString& path) {
     try {
         Database db = Database::open(path, Database::Mode::ReadOnly);
         // No waiting on a writer, and little memory: what is wanted is the system's cache.
-        sqlite3_busy_timeout(db.handle(), 0);
+        db.setBusyTimeout(0);
         db.exec("PRAGMA cache_size = -256");
         // Made after the connection, so it goes first: finish() never interrupts a closed one.
         struct Unpublish {
@@ -89,7 +88,7 @@ void CatalogueReadAhead::run(const QString& path) {
             if (stopping_) {
                 return;
             }
-            db_ = db.handle();
+            db_ = &db;
         }
         // Every page of the key index, in key order, as the keyset load reads it; then the
         // path down the table to the first record.

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <thread>
 
-struct sqlite3;
-
 namespace cw {
+
+class Database;
 
 // Reads, on a thread of its own, the pages the first record needs (the key index that the
 // keyset is loaded from, and the first row), so that on a cold start they come from the
@@ -37,8 +37,8 @@ private:
     void run(const QString& path);
 
     std::mutex mutex_;
-    sqlite3* db_ = nullptr; // while the thread reads; guarded by mutex_
-    bool stopping_ = false; // guarded by mutex_
+    Database* db_ = nullptr; // while the thread reads; guarded by mutex_
+    bool stopping_ = false;  // guarded by mutex_
     std::atomic<bool> completed_{false};
     std::thread thread_;
 };

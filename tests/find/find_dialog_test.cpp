@@ -1,13 +1,10 @@
 #include "window/window_fixture.h"
 
 #include "find/frm_find.h"
-<<<<<<< HEAD
-#include "store/catalogue_file.h"
-#include "store/record_set.h"
-=======
 #include "main_window/common_dialog.h"
 #include "main_window/help_window.h"
->>>>>>> ux
+#include "store/catalogue_file.h"
+#include "store/record_set.h"
 
 #include <QLabel>
 #include <QPushButton>
