@@ -23,7 +23,10 @@ void drawRule(QPainter& p, double left, double right, double y, double width) {
 } // namespace
 
 void ReportLayout::paintPage(int page, QPainter& p, const QRectF& target) {
-    const PageContent& c = content(page);
+    paintContent(content(page), p, target);
+}
+
+void ReportLayout::paintContent(const PageContent& c, QPainter& p, const QRectF& target) {
     if (c.page < 0) {
         return;
     }

@@ -1,0 +1,178 @@
+#include "main_window/reports/report_builder.h"
+
+#include "main_window/reports/report_collation.h"
+#include "main_window/reports/report_index.h"
+#include "main_window/reports/report_sql.h"
+#include "store/sqlite_database.h"
+
+#include <QByteArray>
+#include <deque>
+#include <sqlite3.h>
+#include <string>
+
+namespace cw {
+namespace {
+
+// Keys read between two looks at the pages; a publish every few milliseconds at most.
+constexpr int kChunkRows = 8192;
+
+// The groups as the keys come: every group begun so far (the ones the pages still need), the
+// last of them open until the next begins or the keys end.
+class StreamedGroups final : public PageGroups {
+public:
+    void addRow(bool startsGroup) {
+        if (startsGroup) {
+            starts_.push_back(rows_);
+        }
+        ++rows_;
+    }
+    std::int64_t rows() const { return rows_; }
+    // Groups before this one are not asked for again.
+    void forgetBefore(std::int64_t group) {
+        while (base_ < group && !starts_.empty()) {
+            starts_.pop_front();
+            ++base_;
+        }
+    }
+
+    std::int64_t count() override { return base_ + std::int64_t(starts_.size()); }
+    std::int64_t start(std::int64_t group) override { return starts_.at(size_t(group - base_)); }
+    std::int64_t end(std::int64_t group) override {
+        return group + 1 < count() ? start(group + 1) : rows_;
+    }
+
+private:
+    std::deque<std::int64_t> starts_;
+    std::int64_t base_ = 0;
+    std::int64_t rows_ = 0;
+};
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+} // namespace
+
+ReportBuilder::ReportBuilder(QString cataloguePath, const ReportDefinition& definition,
+                             Paginator paginator, std::shared_ptr<ReportIndex> index)
+    : path_(std::move(cataloguePath)), definition_(definition), paginator_(paginator),
+      index_(std::move(index)) {}
+
+void ReportBuilder::stop() {
+    stop_.store(true);
+    const std::lock_guard lock(connectionMutex_);
+    if (connection_) {
+        sqlite3_interrupt(connection_);
+    }
+}
+
+void ReportBuilder::run() {
+    Database db = report_sql::openConnection(path_);
+    // The sort spills to a temporary file beyond a small memory, whatever the build's default.
+    db.queryInt("PRAGMA temp_store = FILE");
+    db.queryInt("PRAGMA cache_size = -1024");
+    {
+        const std::lock_guard lock(connectionMutex_);
+        connection_ = db.handle();
+    }
+    struct Forget {
+        ReportBuilder& b;
+        ~Forget() {
+            const std::lock_guard lock(b.connectionMutex_);
+            b.connection_ = nullptr;
+        }
+    } forget{*this};
+    if (stop_.load()) {
+        return;
+    }
+
+    const QByteArray sql = report_sql::orderedKeys(definition_, false, false);
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &raw, nullptr);
+    const StatementPtr keys(raw);
+    if (rc != SQLITE_OK) {
+        db.fail(rc, QStringLiteral("Cannot read"));
+    }
+
+    const std::optional<Field> group = definition_.groupField;
+    const bool foldGroup = group && report_sql::isTextField(*group);
+    StreamedGroups groups;
+    std::deque<std::int64_t> lastGroupOfPage; // of the pages laid out but not yet published
+    std::int64_t pagesReady = 0;
+    std::string previous; // bytes, reused from row to row
+    int previousType = SQLITE_NULL;
+    PageStart cursor;
+    bool begun = false;
+
+    // Lays out the pages that the keys read so far settle, and publishes those whose groups
+    // are all complete (their headers show the groups' sizes).
+    auto layOut = [&](bool finished) {
+        if (!begun) {
+            cursor = paginator_.firstPage(groups.rows());
+            begun = true;
+        }
+        const std::int64_t reach = paginator_.maxRowsPerPage() + 1;
+        while (cursor.phase != PageStart::Phase::Done) {
+            if (!finished && groups.rows() - Paginator::firstRow(cursor, groups) <= reach) {
+                break;
+            }
+            const PageStart next = paginator_.fill(cursor, groups, [](const PageBlock&) {});
+            index_->appendPage(cursor);
+            const bool endsInGroup =
+                next.phase == PageStart::Phase::Rows || next.phase == PageStart::Phase::Footer;
+            lastGroupOfPage.push_back(endsInGroup ? next.group
+                                                  : std::max<std::int64_t>(0, next.group - 1));
+            cursor = next;
+            groups.forgetBefore(cursor.group);
+        }
+        while (!lastGroupOfPage.empty() &&
+               (finished || !group || lastGroupOfPage.front() + 1 < groups.count())) {
+            lastGroupOfPage.pop_front();
+            ++pagesReady;
+        }
+        index_->publish(finished, pagesReady);
+    };
+
+    int inChunk = 0;
+    while ((rc = sqlite3_step(keys.get())) == SQLITE_ROW) {
+        index_->appendKey(sqlite3_column_int64(keys.get(), 0));
+        bool startsGroup = groups.rows() == 0;
+        if (group) {
+            // The type first: reading the bytes may convert the value.
+            const int type = sqlite3_column_type(keys.get(), 1);
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(keys.get(), 1));
+            const QByteArrayView value(bytes, sqlite3_column_bytes(keys.get(), 1));
+            if (!startsGroup) {
+                startsGroup =
+                    foldGroup
+                        ? compareReportText(value, QByteArrayView(previous.data(),
+                                                                  qsizetype(previous.size()))) != 0
+                        : type != previousType ||
+                              value != QByteArrayView(previous.data(), qsizetype(previous.size()));
+            }
+            previous.assign(value.data(), size_t(value.size()));
+            previousType = type;
+        }
+        if (startsGroup) {
+            index_->appendGroup(groups.rows());
+        }
+        groups.addRow(startsGroup);
+        if (++inChunk == kChunkRows) {
+            inChunk = 0;
+            if (stop_.load()) {
+                return;
+            }
+            layOut(false);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        if (stop_.load()) {
+            return;
+        }
+        db.fail(rc, QStringLiteral("Cannot read"));
+    }
+    layOut(true);
+}
+
+} // namespace cw
