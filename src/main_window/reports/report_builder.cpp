@@ -69,9 +69,10 @@ void ReportBuilder::stop() {
 
 void ReportBuilder::run() {
     Database db = report_sql::openConnection(path_);
-    // The sort spills to a temporary file beyond a small memory, whatever the build's default.
+    // The sort spills to a temporary file beyond SQLite's least sorting memory (1 MB),
+    // whatever the build's default; the table is read once, so its pages need no cache.
     db.queryInt("PRAGMA temp_store = FILE");
-    db.queryInt("PRAGMA cache_size = -1024");
+    db.queryInt("PRAGMA cache_size = -256");
     {
         const std::lock_guard lock(connectionMutex_);
         connection_ = db.handle();

@@ -151,6 +151,8 @@ ReportHead readReportHead(const QString& cataloguePath, const ReportDefinition& 
                   nullptr,
                   0,
                   SQLITE_OK});
+        // Each range is read once: a page cache would only hold memory.
+        ranges.back().db.queryInt("PRAGMA cache_size = -64");
     }
 
     // Each range's own first rows.

@@ -59,7 +59,11 @@ ReportSource::ReportSource(const QString& cataloguePath, const ReportDefinition&
     : path_(cataloguePath), db_(report_sql::openConnection(cataloguePath)),
       fetched_(report_sql::fieldsShown(definition)),
       byKey_(db_.prepare(report_sql::shownByKey(fetched_).constData())),
-      begin_(db_.prepare("BEGIN")), commit_(db_.prepare("COMMIT")) {}
+      begin_(db_.prepare("BEGIN")), commit_(db_.prepare("COMMIT")) {
+    // A page's rows are all over the file and read once each; a large cache would only hold
+    // memory while the window is open.
+    db_.queryInt("PRAGMA cache_size = -512");
+}
 
 std::int64_t ReportSource::countRows() const {
     return db_.queryInt("SELECT count(*) FROM Alblums");
