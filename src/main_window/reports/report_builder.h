@@ -30,6 +30,7 @@ public:
     void run();
     void stop();
     bool stopped() const { return stop_.load(); }
+    const std::atomic<bool>& stopFlag() const { return stop_; }
 
 private:
     QString path_;

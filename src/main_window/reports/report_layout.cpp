@@ -122,7 +122,7 @@ ReportLayout::ReportLayout(ReportDefinition definition, std::unique_ptr<ReportSo
     }
     head_ = readReportHead(source_->cataloguePath(), definition_, countedRows_,
                            paginator_.maxRowsPerPage() + 1);
-    startBackground();
+    startBackground(std::move(options.beforeLayout));
 }
 
 ReportLayout::~ReportLayout() {
@@ -132,15 +132,18 @@ ReportLayout::~ReportLayout() {
     }
 }
 
-void ReportLayout::startBackground() {
+void ReportLayout::startBackground(std::function<void(const std::atomic<bool>&)> beforeLayout) {
     // Publishing is frequent; the window hears of it once per turn of its event loop.
     index_->setOnPublish([this] {
         if (!notifyQueued_.exchange(true)) {
             QMetaObject::invokeMethod(this, &ReportLayout::published, Qt::QueuedConnection);
         }
     });
-    thread_ = std::thread([this] {
+    thread_ = std::thread([this, beforeLayout = std::move(beforeLayout)] {
         try {
+            if (beforeLayout) {
+                beforeLayout(builder_->stopFlag());
+            }
             builder_->run();
         } catch (const std::exception& e) {
             if (!builder_->stopped()) {

@@ -13,6 +13,7 @@
 #include <QSizeF>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -52,6 +53,9 @@ public:
     struct Options {
         // Reports of more albums than this are laid out in the background.
         std::int64_t backgroundFrom = 20000;
+        // Tests: runs on the layout's thread before it reads, to hold it back until the test
+        // has seen the window while it waits; it must return once stopped is set.
+        std::function<void(const std::atomic<bool>& stopped)> beforeLayout;
     };
 
     // Throws DbError when the catalogue cannot be read.
@@ -80,7 +84,9 @@ public:
     // Paints the page into target (in the painter's coordinates), scaled to fill it; the
     // caller paints the paper. Throws DbError when the rows cannot be read.
     void paintPage(int page, QPainter& painter, const QRectF& target);
-    void paintContent(const PageContent& content, QPainter& painter, const QRectF& target);
+    // The same for content made on any thread, with the type shaped in text (one a thread).
+    void paintContent(const PageContent& content, QPainter& painter, const QRectF& target,
+                      ReportTextCache& text) const;
 
     // For a reader of pages on another thread (a whole-report job): the page's content with
     // the rows read through source. Only once complete.
@@ -94,7 +100,7 @@ signals:
     void grown();
 
 private:
-    void startBackground();
+    void startBackground(std::function<void(const std::atomic<bool>&)> beforeLayout);
     void published();
     PageContext context(bool complete, std::int64_t pages, std::int64_t rows) const;
 

@@ -1,9 +1,12 @@
 // Printing a report and saving it as PDF.
 #include "main_window/reports/report_layout.h"
 #include "main_window/reports/report_output_window.h"
+#include "main_window/reports/report_pdf_writer.h"
+#include "main_window/reports/temp_folder.h"
 #include "services/window_printer.h"
 #include "services/window_services.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -107,6 +110,21 @@ bool ReportOutputWindow::paintPages(Device& device, QPainter& painter, int first
     return true;
 }
 
+bool ReportOutputWindow::writePdf(QIODevice& out, int firstPage, int lastPage,
+                                  const QPageLayout& paper, const QString& doing) {
+    const auto [first, last] = pageRange(firstPage, lastPage, pageCount());
+    // Long jobs show their progress and can be cancelled; the rest of the program waits.
+    QProgressDialog progress(doing, QStringLiteral("Cancel"), 0, last - first + 1, this);
+    progress.setWindowTitle(kReportBoxTitle);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    return writeReportPdf(*layout_, out, first, last, paper, [&](int done) {
+        progress.setValue(done);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+}
+
 bool ReportOutputWindow::savePdf(const QString& path, int firstPage, int lastPage) {
     if (!waitForLayout(QStringLiteral("Laying out the report before saving it\u2026"))) {
         return false;
@@ -119,37 +137,25 @@ bool ReportOutputWindow::savePdf(const QString& path, int firstPage, int lastPag
             MsgExclamation, kReportBoxTitle);
         return false;
     };
-    // A temporary file beside the PDF takes its place only when every page is in it.
+    // A temporary file beside the PDF takes its place only when every page is in it, so a
+    // cancelled or failed save leaves no half PDF and the file as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return refuse(file.errorString().toLower());
     }
-    const auto [first, last] = pageRange(firstPage, lastPage, pageCount());
-    QString failure;
     bool complete = false;
-    {
-        QPdfWriter writer(&file);
-        writer.setPageSize(layout_->format().pageSize());
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(72);
-        writer.setTitle(layout_->definition().title);
-        writer.setCreator(QStringLiteral("Cratewise 1.0"));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            failure = QStringLiteral("the PDF could not be started");
-        } else {
-            try {
-                complete = paintPages(writer, painter, first, last,
-                                      QStringLiteral("Saving the report as PDF..."));
-            } catch (const std::exception& e) {
-                failure = QString::fromUtf8(e.what());
-            }
-            painter.end();
-        }
-    }
-    if (!failure.isEmpty() || !complete) {
+    try {
+        complete = writePdf(
+            file, firstPage, lastPage,
+            QPageLayout(layout_->format().pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)),
+            QStringLiteral("Saving the report as PDF..."));
+    } catch (const std::exception& e) {
         file.cancelWriting();
-        return failure.isEmpty() ? false : refuse(failure);
+        return refuse(QString::fromUtf8(e.what()));
+    }
+    if (!complete) {
+        file.cancelWriting();
+        return false;
     }
     if (!file.commit()) {
         return refuse(file.errorString().toLower());
@@ -216,30 +222,29 @@ void ReportOutputWindow::print() {
     };
     // The pages go to the queue as one PDF, by the same submission as the window's print,
     // which hears whether the queue took the job.
-    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("cratewise-report-XXXXXX.pdf")));
+    QTemporaryFile file(QDir(tempFolder()).filePath(QStringLiteral("cratewise-report-XXXXXX.pdf")));
     if (!file.open()) {
         refuse(QStringLiteral("no temporary file can be made in \"%1\": %2.")
-                   .arg(QDir::tempPath(), file.errorString().toLower()));
+                   .arg(tempFolder(), file.errorString().toLower()));
         return;
     }
-    file.close(); // written by name below; the object removes it when the job is handed over
-    {
-        QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        pdf.setOutputFileName(file.fileName());
-        pdf.setFullPage(true);
-        pdf.setPageLayout(choice->pageLayout.isValid() ? choice->pageLayout : request.pageLayout);
-        pdf.setDocName(title);
-        if (!printTo(pdf, choice->firstPage, choice->lastPage)) {
+    try {
+        const QPageLayout paper =
+            choice->pageLayout.isValid() ? choice->pageLayout : request.pageLayout;
+        if (!writePdf(file, choice->firstPage, choice->lastPage, paper,
+                      QStringLiteral("Printing the report..."))) {
             return;
         }
-    }
-    try {
+        if (!file.flush()) {
+            throw std::runtime_error(file.errorString().toStdString());
+        }
         const BusyPointer busy(services_);
         services_.printDocument(file.fileName(),
                                 PrintJob{choice->printer, title, choice->copies, choice->collate});
     } catch (const PrintError& e) {
         refuse(e.reason());
+    } catch (const std::exception& e) {
+        refuse(QString::fromUtf8(e.what()) + QLatin1Char('.'));
     }
 }
 

@@ -4,6 +4,8 @@
 #include <memory>
 
 class QAction;
+class QIODevice;
+class QPageLayout;
 class QComboBox;
 class QLabel;
 class QPrinter;
@@ -86,6 +88,10 @@ private:
     // Waits, with a box that can be cancelled, until every page is laid out; false when
     // cancelled or the layout failed (which has been said).
     bool waitForLayout(const QString& doing);
+    // Writes pages firstPage..lastPage (1-based, 0 for the ends) as PDF with a progress box;
+    // false if cancelled.
+    bool writePdf(QIODevice& out, int firstPage, int lastPage, const QPageLayout& paper,
+                  const QString& doing);
     // Paints pages first..last (0-based) onto a device that has begun; false if cancelled.
     template <class Device>
     bool paintPages(Device& device, QPainter& painter, int first, int last, const QString& doing);

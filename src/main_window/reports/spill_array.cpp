@@ -1,5 +1,7 @@
 #include "main_window/reports/spill_array.h"
 
+#include "main_window/reports/temp_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -14,7 +16,7 @@ namespace {
 [[noreturn]] void fail(const char* doing, int err) {
     throw std::runtime_error(
         QStringLiteral("The report's temporary file in \"%1\" cannot be %2: %3")
-            .arg(QDir::tempPath(), QLatin1String(doing),
+            .arg(tempFolder(), QLatin1String(doing),
                  QString::fromLocal8Bit(std::strerror(err)).toLower())
             .toStdString());
 }
@@ -31,7 +33,7 @@ SpillArray::~SpillArray() {
 
 // Unnamed, so nothing is left behind however the program ends.
 void SpillArray::openFile() {
-    const QByteArray dir = QFile::encodeName(QDir::tempPath());
+    const QByteArray dir = QFile::encodeName(tempFolder());
     fd_ = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
         return;
