@@ -183,6 +183,10 @@ std::int64_t ReportLayout::rowCount() const {
     return p.complete ? p.rows : countedRows_;
 }
 
+double ReportLayout::cellWidth(int column) const {
+    return columnWidth_.at(size_t(column)) - 2 * kCellPadding;
+}
+
 PageContext ReportLayout::context(bool complete, std::int64_t pages, std::int64_t rows) const {
     return PageContext{definition_, paginator_, runDate_, rows,
                        complete ? std::optional<int>(int(pages)) : std::nullopt};

@@ -76,6 +76,8 @@ public:
     // Why the layout stopped before its end; empty while all is well.
     QString failure() const;
     std::int64_t rowCount() const;
+    // The room a column's cells have for their text, in points.
+    double cellWidth(int column) const;
 
     // What page (0-based) shows; reads its rows from the catalogue. Throws DbError. The
     // reference holds until the next call.

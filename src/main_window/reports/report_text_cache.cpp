@@ -72,8 +72,17 @@ void ReportTextCache::prepare(const QPaintDevice& device) {
         sample.createLine();
         sample.endLayout();
         const QList<QGlyphRun> runs = sample.glyphRuns();
+        scale_.at(i) = 1.0;
         if (!runs.isEmpty() && runs.front().rawFont().isValid()) {
             raw_.at(i) = runs.front().rawFont();
+            // The font comes in a whole pixel size (9 for 8.5): text measured and drawn in it
+            // would be up to 6% wider than the type size, and cut where it should fit. Glyphs
+            // are placed at the exact size instead.
+            const double exact = kStyles.at(i).points;
+            if (raw_.at(i).pixelSize() > 0) {
+                scale_.at(i) = exact / raw_.at(i).pixelSize();
+            }
+            raw_.at(i).setPixelSize(exact);
             const QList<quint32> dots = raw_.at(i).glyphIndexesForString(QStringLiteral("\u2026"));
             if (dots.size() == 1 && dots.front() != 0) {
                 ellipsis_.at(i) = dots.front();
@@ -145,10 +154,12 @@ std::optional<ReportTextCache::Shaped> ReportTextCache::shapeSimply(Role role, d
 
 ReportTextCache::Shaped ReportTextCache::shapeFully(Role role, double maxWidth,
                                                     const QString& text) const {
+    // Shaped in the font's whole pixel size, then brought to the exact size.
+    const double scale = scale_.at(role);
     const QFontMetricsF& metrics = *metrics_.at(role);
     QString shown = text;
-    if (maxWidth > 0 && metrics.horizontalAdvance(text) > maxWidth) {
-        shown = metrics.elidedText(text, Qt::ElideRight, maxWidth);
+    if (maxWidth > 0 && metrics.horizontalAdvance(text) * scale > maxWidth) {
+        shown = metrics.elidedText(text, Qt::ElideRight, maxWidth / scale);
     }
     Shaped s;
     QTextLayout layout(shown, *fonts_.at(role), device_);
@@ -157,10 +168,22 @@ ReportTextCache::Shaped ReportTextCache::shapeFully(Role role, double maxWidth,
     if (line.isValid()) {
         line.setLineWidth(1e9);
         line.setPosition(QPointF(0, 0));
-        s.width = line.naturalTextWidth();
+        s.width = line.naturalTextWidth() * scale;
     }
     layout.endLayout();
     s.runs = layout.glyphRuns();
+    if (scale != 1.0) {
+        for (QGlyphRun& run : s.runs) {
+            QRawFont font = run.rawFont();
+            font.setPixelSize(font.pixelSize() * scale);
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions) {
+                p *= scale;
+            }
+            run.setRawFont(font);
+            run.setPositions(positions);
+        }
+    }
     return s;
 }
 
@@ -205,7 +228,7 @@ void ReportTextCache::place(Role role, const QRectF& box, Qt::Alignment alignmen
         x = box.left() + (box.width() - s.width) / 2;
     }
     // The glyph runs are placed with the line's top at 0.
-    const double height = metrics.ascent() + metrics.descent();
+    const double height = (metrics.ascent() + metrics.descent()) * scale_.at(role);
     const double top = (alignment & Qt::AlignBottom) ? box.bottom() - height
                                                      : box.top() + (box.height() - height) / 2;
     const QPointF origin(x, top);

@@ -57,6 +57,7 @@ private:
     std::array<QRawFont, RoleCount> raw_;
     std::array<quint32, RoleCount> ellipsis_{}; // the glyph of "…", 0 where the font has none
     std::array<double, RoleCount> ellipsisWidth_{};
+    std::array<double, RoleCount> scale_{}; // the exact type size over the font's pixel size
     // By role and width: the texts as shaped for that box.
     QHash<quint64, QHash<QString, Shaped>> shaped_;
     int entries_ = 0;
