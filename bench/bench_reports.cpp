@@ -113,6 +113,31 @@ void firstPagePainted(benchmark::State& state, const char* file) {
     }
 }
 
+// The same with one album on the first page whose Label (shown) and Notes (not shown) another
+// tool filled with a megabyte each: no slower.
+void BM_ArtistFirstPageWithHugeValues(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.cwf"));
+    QFile::copy(catalogue(state.range(0)), path);
+    {
+        cw::Database db = cw::Database::open(path, cw::Database::Mode::ReadWrite);
+        db.exec("PRAGMA ignore_check_constraints = ON");
+        db.exec("UPDATE Alblums SET Artist = NULL, Label = printf('%.*c', 1000000, 'x'), "
+                "Notes = printf('%.*c', 1000000, 'n') WHERE Alblum_ID = 1");
+    }
+    for (auto _ : state) {
+        auto layout = layOut(kArtistReport, path);
+        QImage image((layout->format().size * 96.0 / 72.0).toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layout->paintPage(0, painter, QRectF(QPointF(0, 0), image.size()));
+        painter.end();
+        state.PauseTiming();
+        layout.reset();
+        state.ResumeTiming();
+    }
+}
+
 // Every page laid out: keys sorted, groups and pages found.
 void wholeLayout(benchmark::State& state, const char* file) {
     const QString path = catalogue(state.range(0));
@@ -294,6 +319,10 @@ BENCHMARK(BM_TitleFirstPagePainted)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArtistFirstPageInWindow)
     ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArtistFirstPageWithHugeValues)
     ->Arg(100000)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond);

@@ -52,6 +52,11 @@ struct StatementDeleter {
 };
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
+QString journalMode(const Database& db) {
+    Statement mode = db.prepare("PRAGMA journal_mode");
+    return mode.step() ? mode.columnText(0).toLower() : QString();
+}
+
 } // namespace
 
 ReportBuilder::ReportBuilder(QString cataloguePath, const ReportDefinition& definition,
@@ -88,9 +93,29 @@ void ReportBuilder::run() {
         return;
     }
 
-    const QByteArray sql = report_sql::orderedKeys(definition_, false, false);
+    // In the rollback journal a reader keeps writers out until its statement ends: the
+    // values are copied first (one pass), and the long sort then reads the copy, so the
+    // main window's write-backs wait a fraction of a second at most. A WAL catalogue keeps
+    // writers and readers apart by itself.
+    QByteArray sql = report_sql::orderedKeys(definition_, false, false);
+    int rc = SQLITE_OK;
+    if (journalMode(db) != QLatin1String("wal")) {
+        db.queryInt("PRAGMA temp.cache_size = -256");
+        const QByteArray copy = report_sql::copyKeys(definition_);
+        rc = sqlite3_exec(db.handle(), copy.constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            if (stop_.load()) {
+                return;
+            }
+            db.fail(rc, QStringLiteral("Cannot read"));
+        }
+        sql = report_sql::orderedCopiedKeys(definition_);
+    }
+    if (stop_.load()) {
+        return;
+    }
     sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &raw, nullptr);
+    rc = sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &raw, nullptr);
     const StatementPtr keys(raw);
     if (rc != SQLITE_OK) {
         db.fail(rc, QStringLiteral("Cannot read"));

@@ -59,6 +59,34 @@ QByteArray orderedKeys(const ReportDefinition& definition, bool ranged, bool lim
     return sql.toUtf8();
 }
 
+QByteArray copyKeys(const ReportDefinition& definition) {
+    QStringList columns{QStringLiteral("Alblum_ID AS k")};
+    for (size_t i = 0; i < definition.sortFields.size(); ++i) {
+        columns
+            << QStringLiteral("%1 AS s%2").arg(groupExpression(definition.sortFields[i])).arg(i);
+    }
+    if (definition.groupField) {
+        columns << QStringLiteral("%1 AS g").arg(groupExpression(*definition.groupField));
+    }
+    return QStringLiteral("CREATE TEMP TABLE report_keys AS SELECT %1 FROM Alblums")
+        .arg(columns.join(QStringLiteral(", ")))
+        .toUtf8();
+}
+
+QByteArray orderedCopiedKeys(const ReportDefinition& definition) {
+    QStringList order;
+    for (size_t i = 0; i < definition.sortFields.size(); ++i) {
+        order << (isTextField(definition.sortFields[i])
+                      ? QStringLiteral("s%1 COLLATE %2").arg(i).arg(QLatin1String(kReportCollation))
+                      : QStringLiteral("s%1").arg(i));
+    }
+    order << QStringLiteral("k");
+    return QStringLiteral("SELECT k%1 FROM temp.report_keys ORDER BY %2")
+        .arg(definition.groupField ? QStringLiteral(", g") : QString(),
+             order.join(QStringLiteral(", ")))
+        .toUtf8();
+}
+
 QByteArray orderedKeysAmong(const ReportDefinition& definition, int count) {
     QStringList marks;
     for (int i = 1; i <= count; ++i) {

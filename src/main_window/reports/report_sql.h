@@ -23,6 +23,11 @@ QString orderBy(const ReportDefinition& definition);
 // The keys in report order, with the group's value second when the report has groups:
 // ranged binds ?1 and ?2 as the lowest and highest key; limited binds ?3 as the row limit.
 QByteArray orderedKeys(const ReportDefinition& definition, bool ranged, bool limited);
+// The keys, the sort values and the group's value copied into a temporary table of the
+// connection's own, and the keys in report order read from that copy: a long sort then holds
+// no lock on the catalogue.
+QByteArray copyKeys(const ReportDefinition& definition);
+QByteArray orderedCopiedKeys(const ReportDefinition& definition);
 // The same for the rows whose keys are bound as ?1 .. ?count, at most ?(count + 1) of them.
 QByteArray orderedKeysAmong(const ReportDefinition& definition, int count);
 // The rows of one group between two keys: ?1 the group's value, ?2 and ?3 the keys.

@@ -15,8 +15,18 @@ using namespace report_metrics;
 
 namespace {
 
-// A bound on what is kept, however varied the texts; the cache starts afresh beyond it.
-constexpr int kMaxEntries = 50000;
+// A bound on the memory of what is kept, however varied the texts (a whole report's titles
+// are all different); the cache starts afresh beyond it.
+constexpr qsizetype kMaxBytes = 3 * 1024 * 1024;
+
+// About what an entry holds: its key, its glyphs and their places, the containers.
+qsizetype bytesOf(const QString& text, const QList<QGlyphRun>& runs) {
+    qsizetype bytes = 160 + text.size() * 2;
+    for (const QGlyphRun& run : runs) {
+        bytes += 64 + run.glyphIndexes().size() * qsizetype(sizeof(quint32) + sizeof(QPointF));
+    }
+    return bytes;
+}
 
 struct RoleStyle {
     double points;
@@ -47,7 +57,7 @@ void ReportTextCache::prepare(const QPaintDevice& device) {
     }
     dpi_ = dpi;
     shaped_.clear();
-    entries_ = 0;
+    bytes_ = 0;
     // The painter scales page points to the device, and a font's point size is resolved
     // against the device's resolution before that: so size * 72 / dpi comes out right.
     const double toDevice = 72.0 / dpi;
@@ -194,9 +204,9 @@ const ReportTextCache::Shaped& ReportTextCache::shaped(Role role, double maxWidt
         scratch_ = simple ? std::move(*simple) : shapeFully(role, maxWidth, text);
         return scratch_;
     }
-    if (entries_ >= kMaxEntries) {
+    if (bytes_ >= kMaxBytes) {
         shaped_.clear();
-        entries_ = 0;
+        bytes_ = 0;
     }
     const quint64 key = (quint64(role) << 32) | quint32(std::lround(maxWidth * 64));
     QHash<QString, Shaped>& forBox = shaped_[key];
@@ -206,7 +216,7 @@ const ReportTextCache::Shaped& ReportTextCache::shaped(Role role, double maxWidt
     }
     std::optional<Shaped> simple = shapeSimply(role, maxWidth, text);
     Shaped s = simple ? std::move(*simple) : shapeFully(role, maxWidth, text);
-    ++entries_;
+    bytes_ += bytesOf(text, s.runs);
     return *forBox.emplace(text, std::move(s));
 }
 

@@ -60,8 +60,8 @@ private:
     std::array<double, RoleCount> scale_{}; // the exact type size over the font's pixel size
     // By role and width: the texts as shaped for that box.
     QHash<quint64, QHash<QString, Shaped>> shaped_;
-    int entries_ = 0;
-    Shaped scratch_; // a text of a role whose texts are not kept
+    qsizetype bytes_ = 0; // about what shaped_ holds
+    Shaped scratch_;      // a text of a role whose texts are not kept
     struct Batch {
         QRawFont font;
         QList<quint32> glyphs;
