@@ -42,12 +42,12 @@ QString digitsAsWidest(QString text, QChar digit) {
 QStringList samples(Field field, ReportTextCache& text) {
     const QChar digit = widest(text, QStringLiteral("0123456789"));
     switch (field) {
-    case FieldValue:
+    case Field::Value:
         return {QString(8, widest(text, QStringLiteral("0123456789$\u20AC\u00A3"))),
                 QStringLiteral("12345678"), digitsAsWidest(QStringLiteral("$1234.56"), digit)};
-    case FieldYearRecorded:
+    case Field::YearRecorded:
         return {QStringLiteral("-32768"), digitsAsWidest(QStringLiteral("-32768"), digit)};
-    case FieldDatePurchased: {
+    case Field::DatePurchased: {
         QStringList dates;
         for (const char* name : {"C", "en_US", "de_DE", "ja_JP"}) {
             QString format = QLocale(QLatin1String(name)).dateFormat(QLocale::ShortFormat);
@@ -59,14 +59,14 @@ QStringList samples(Field field, ReportTextCache& text) {
         }
         return dates;
     }
-    case FieldMediaType:
+    case Field::MediaType:
         return mediaTypes();
-    case FieldMusicType:
+    case Field::MusicType:
         return musicTypes();
-    case FieldTitle:
-    case FieldArtist:
+    case Field::Title:
+    case Field::Artist:
         return {QStringLiteral("The Very Best Of Everything But The Girl")};
-    case FieldLabel:
+    case Field::Label:
         // Three 40-character columns do not fit a portrait page: a longer label is cut short.
         return {QStringLiteral("Columbia Records")};
     default:

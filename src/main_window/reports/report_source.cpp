@@ -1,6 +1,7 @@
 #include "main_window/reports/report_source.h"
 
 #include "main_window/reports/report_sql.h"
+#include "store/field_text.h"
 
 #include <QDate>
 #include <QLocale>
@@ -8,14 +9,6 @@
 
 namespace cw {
 namespace {
-
-QString shortDateFormat() {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy"))) {
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    }
-    return format;
-}
 
 // A text the query cut holds one character more than is kept.
 QString markedIfCut(QString text) {
@@ -46,7 +39,7 @@ QString shownText(Field field, const Statement& row, int column) {
         return QString::number(row.columnInt64(column));
     }
     const QString text = row.columnText(column);
-    if (field == FieldDatePurchased) {
+    if (field == Field::DatePurchased) {
         const QDate date = QDate::fromString(text, Qt::ISODate);
         if (date.isValid()) {
             return QLocale().toString(date, shortDateFormat());

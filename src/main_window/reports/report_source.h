@@ -26,7 +26,7 @@ public:
     std::int64_t countRows() const;
 
     // The shown text of each field of the rows with these keys, in their order.
-    using RowText = std::array<QString, FieldCount>;
+    using RowText = std::array<QString, kFieldCount>;
     std::vector<RowText> fetch(const std::vector<std::int64_t>& keys);
 
 private:

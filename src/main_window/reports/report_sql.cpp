@@ -1,6 +1,7 @@
 #include "main_window/reports/report_sql.h"
 
 #include "main_window/reports/report_collation.h"
+#include "store/catalogue_file.h"
 #include "store/catalogue_schema.h"
 
 #include <QStringList>
@@ -99,7 +100,7 @@ QByteArray orderedKeysAmong(const ReportDefinition& definition, int count) {
 }
 
 QByteArray countInGroup(const ReportDefinition& definition) {
-    const Field group = definition.groupField.value_or(FieldAlblumId);
+    const Field group = definition.groupField.value_or(Field::AlblumId);
     const QString test = isTextField(group)
                              ? QStringLiteral("%1 = ?1 COLLATE %2")
                                    .arg(groupExpression(group), QLatin1String(kReportCollation))
@@ -110,7 +111,7 @@ QByteArray countInGroup(const ReportDefinition& definition) {
 }
 
 std::vector<Field> fieldsShown(const ReportDefinition& definition) {
-    std::array<bool, FieldCount> wanted{};
+    std::array<bool, kFieldCount> wanted{};
     for (const ReportColumn& c : definition.columns) {
         wanted.at(size_t(c.field)) = true;
     }
@@ -139,12 +140,9 @@ QByteArray shownByKey(const std::vector<Field>& fields) {
 }
 
 Database openConnection(const QString& cataloguePath) {
-    Database db = Database::open(cataloguePath, Database::Mode::ReadOnly);
-    if (db.queryInt("PRAGMA application_id") != kApplicationId) {
-        throw DbError(
-            ErrNotACatalogue,
-            QStringLiteral("The file \"%1\" is not a Cratewise catalogue.").arg(cataloguePath));
-    }
+    // As Find reads it: the catalogue's checks, then a connection that changes nothing (one
+    // another program may be writing, or that cannot be written, read as it is).
+    Database db = openCatalogueForReading(cataloguePath);
     registerReportCollation(db.handle());
     return db;
 }

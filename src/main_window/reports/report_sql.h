@@ -38,7 +38,7 @@ std::vector<Field> fieldsShown(const ReportDefinition& definition);
 // Those fields of the row whose key is ?1, long texts cut.
 QByteArray shownByKey(const std::vector<Field>& fields);
 
-// A read-only connection of a report's own, with the report's order; throws DbError naming
+// A connection of a report's own for reading, with the report's order; throws DbError naming
 // the file, also for a database that is not a catalogue.
 Database openConnection(const QString& cataloguePath);
 
