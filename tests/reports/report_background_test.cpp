@@ -156,7 +156,9 @@ TEST_F(ReportBackground, TheFirstPageShownAtOnceIsTheLaidOutFirstPage) {
     const std::int64_t max = std::numeric_limits<std::int64_t>::max();
     std::vector<std::int64_t> spread;
     for (int i = 0; i < 399; ++i) {
-        spread.push_back(min + std::int64_t(i) * (max / 200));
+        // From the lowest key up past zero to near the highest, in unsigned steps.
+        spread.push_back(
+            std::int64_t(std::uint64_t(min) + std::uint64_t(i) * (std::uint64_t(max) / 200)));
     }
     spread.push_back(max);
     const Case cases[] = {
