@@ -28,10 +28,13 @@ namespace {
 
 using test::Album;
 
+// Every 5,000th artist is written in Japanese, so a long report has some on pages far apart.
+const QString kJapaneseArtist = QStringLiteral("坂本龍一");
+
 std::vector<Album> albums(int count) {
     std::vector<Album> out;
     for (int i = 0; i < count; ++i) {
-        out.push_back({QStringLiteral("Artist %1").arg(i % 7),
+        out.push_back({i % 5000 == 4999 ? kJapaneseArtist : QStringLiteral("Artist %1").arg(i % 7),
                        QStringLiteral("Title %1").arg(i),
                        QStringLiteral("L%1").arg(i),
                        "Vinyl",
@@ -141,6 +144,8 @@ TEST_F(ReportPrintSave, ALongReportSavedInPartsIsOneSoundPdf) {
         EXPECT_TRUE(pages.at(p).contains(QStringLiteral("Albums by Title"))) << "page " << p + 1;
     }
     EXPECT_TRUE(pages.back().contains(QStringLiteral("Albums in all: 30,000")));
+    // Text in a fallback font is kept in every part.
+    EXPECT_EQ(text.out.count(kJapaneseArtist), 6);
     EXPECT_EQ(pdfinfoPages(pdf), w->pageCount());
     EXPECT_TRUE(poppler("pdfinfo", {pdf}).errors.isEmpty());
 }
