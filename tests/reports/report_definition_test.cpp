@@ -248,35 +248,34 @@ TEST(ReportDefinition, LoadRefusesWhatIsNotAFileAndFollowsLinks) {
     }
     struct Case {
         QString path;
-        const char* reason; // null: read
+        QString reason; // null: read
     };
     const Case cases[] = {
-        {dir.filePath(QStringLiteral("to-file.rpt")), nullptr},
+        {dir.filePath(QStringLiteral("to-file.rpt")), QString()},
         {fifo, "cannot be read: it is a named pipe (FIFO), not a file."},
         {dir.filePath(QStringLiteral("to-fifo.rpt")),
          "cannot be read: it is a named pipe (FIFO), not a file."},
-        {QStringLiteral("/dev/null"), "cannot be read: it is a device, not a file."},
+        {QStringLiteral("/dev/null"), "cannot be read: it is a character device, not a file."},
         {dir.filePath(QStringLiteral("to-device.rpt")),
-         "cannot be read: it is a device, not a file."},
+         "cannot be read: it is a character device, not a file."},
         {folder, "cannot be read: it is a folder, not a file."},
         {socketPath, "cannot be read: it is a socket, not a file."},
         {dir.filePath(QStringLiteral("dangling.rpt")),
-         "cannot be read: no such file or directory."},
+         QStringLiteral("cannot be read: it is a link to \"%1\", which does not exist.")
+             .arg(dir.filePath(QStringLiteral("gone.rpt")))},
         {large, "cannot be used: the file is larger than 64 KB."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         QString error;
         const auto d = loadReportDefinition(c.path, &error);
-        if (!c.reason) {
+        if (c.reason.isNull()) {
             ASSERT_TRUE(d) << error.toStdString();
             EXPECT_EQ(d->title, QStringLiteral("Albums"));
             continue;
         }
         EXPECT_FALSE(d);
-        EXPECT_EQ(
-            error,
-            QStringLiteral("The report definition \"%1\" %2").arg(c.path, QLatin1String(c.reason)));
+        EXPECT_EQ(error, QStringLiteral("The report definition \"%1\" %2").arg(c.path, c.reason));
     }
     ::close(sock);
 }

@@ -1,38 +1,16 @@
 #include "main_window/reports/bounded_file_read.h"
 
+#include "store/db_error.h"
+#include "store/file_handle.h"
+
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace cw {
 namespace {
-
-QString systemReason(int err) {
-    return QString::fromLocal8Bit(std::strerror(err)).toLower();
-}
-
-// Why a file of this kind is not read, or nothing for a regular file.
-std::optional<QString> refusedKind(mode_t mode) {
-    if (S_ISREG(mode)) {
-        return std::nullopt;
-    }
-    if (S_ISDIR(mode)) {
-        return QStringLiteral("it is a folder, not a file");
-    }
-    if (S_ISFIFO(mode)) {
-        return QStringLiteral("it is a named pipe (FIFO), not a file");
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return QStringLiteral("it is a device, not a file");
-    }
-    if (S_ISSOCK(mode)) {
-        return QStringLiteral("it is a socket, not a file");
-    }
-    return QStringLiteral("it is not a regular file");
-}
 
 class Fd {
 public:
@@ -54,28 +32,29 @@ private:
 
 BoundedRead readRegularFile(const QString& path, qsizetype maxBytes) {
     const QByteArray name = QFile::encodeName(path);
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0) {
-        return {std::nullopt, systemReason(errno)};
+    const PathKind kind = examinePath(name); // a link to a regular file is followed
+    if (kind.kind == PathKind::Missing) {
+        return {std::nullopt, systemErrorText(ENOENT)};
     }
-    if (std::optional<QString> kind = refusedKind(info.st_mode)) {
-        return {std::nullopt, *kind};
+    if (kind.kind != PathKind::Regular) {
+        return {std::nullopt, QStringLiteral("it is ") + describePathKind(kind)};
     }
     // Without O_NONBLOCK, a named pipe put in the file's place since the look would block the
-    // open until a writer came.
+    // open until a writer came; the look at the open file then refuses it.
     int opened = -1;
     do {
         opened = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     } while (opened < 0 && errno == EINTR);
     if (opened < 0) {
-        return {std::nullopt, systemReason(errno)};
+        return {std::nullopt, systemErrorText(errno)};
     }
     const Fd fd(opened);
+    struct stat info {};
     if (::fstat(fd.get(), &info) != 0) {
-        return {std::nullopt, systemReason(errno)};
+        return {std::nullopt, systemErrorText(errno)};
     }
-    if (std::optional<QString> kind = refusedKind(info.st_mode)) {
-        return {std::nullopt, *kind};
+    if (!S_ISREG(info.st_mode)) {
+        return {std::nullopt, QStringLiteral("it is no longer a regular file")};
     }
     QByteArray bytes;
     const qsizetype limit = maxBytes + 1;
@@ -90,7 +69,7 @@ BoundedRead readRegularFile(const QString& path, qsizetype maxBytes) {
             continue;
         }
         if (n < 0) {
-            return {std::nullopt, systemReason(errno)};
+            return {std::nullopt, systemErrorText(errno)};
         }
         if (n == 0) {
             break;

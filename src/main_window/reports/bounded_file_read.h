@@ -12,7 +12,7 @@ namespace cw {
 // opened, opened without blocking, and looked at again once open.
 struct BoundedRead {
     std::optional<QByteArray> bytes; // set when the file was read
-    QString reason;                  // otherwise why not, in lower case: "it is a folder"
+    QString reason; // otherwise why not, in lower case: "it is a folder, not a file"
 };
 BoundedRead readRegularFile(const QString& path, qsizetype maxBytes);
 
