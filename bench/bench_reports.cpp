@@ -15,6 +15,11 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,12 +50,21 @@ cw::ReportDefinition definition(const char* file) {
     return *d;
 }
 
+// As the report command lays a report out: a large one shows its first page while the rest is
+// laid out on a thread of its own.
 std::unique_ptr<cw::ReportLayout> layOut(const char* file, const QString& path) {
     cw::ReportDefinition d = definition(file);
     auto source = std::make_unique<cw::ReportSource>(path, d);
     return std::make_unique<cw::ReportLayout>(std::move(d), std::move(source),
                                               cw::PageFormat::forLocale(QLocale()),
                                               QDate::currentDate());
+}
+
+// The same, every page laid out before it returns.
+std::unique_ptr<cw::ReportLayout> layOutWhole(const char* file, const QString& path) {
+    auto layout = layOut(file, path);
+    layout->waitUntilLaidOut();
+    return layout;
 }
 
 // The floor: SQLite's own ordered pass over the keys and the group field (NOCASE; no
@@ -69,21 +83,21 @@ void BM_FloorOrderedKeys(benchmark::State& state) {
     }
 }
 
-// Every row read by key in title order, a page's worth at a time: what a whole report reads.
+// Every page's rows read by key in title order: what a whole report reads.
 void BM_TitleRowsFetched(benchmark::State& state) {
     const QString path = catalogue(state.range(0));
-    const cw::ReportDefinition d = definition(kTitleReport);
-    cw::ReportSource source(path, d);
+    auto layout = layOutWhole(kTitleReport, path);
     for (auto _ : state) {
         std::int64_t n = 0;
-        for (std::int64_t first = 0; first < source.rowCount(); first += 50) {
-            n += std::int64_t(source.fetch(first, 50).size());
+        for (int page = 0; page < layout->pageCount(); ++page) {
+            n += std::int64_t(layout->content(page).lines.size());
         }
         benchmark::DoNotOptimize(n);
     }
 }
 
-// Keys, groups and pages found, the first page read and painted at 100%.
+// The first page read and painted at 100%; a large report's other pages are still being laid
+// out (that is stopped outside the timing).
 void firstPagePainted(benchmark::State& state, const char* file) {
     const QString path = catalogue(state.range(0));
     for (auto _ : state) {
@@ -93,8 +107,50 @@ void firstPagePainted(benchmark::State& state, const char* file) {
         QPainter painter(&image);
         layout->paintPage(0, painter, QRectF(QPointF(0, 0), image.size()));
         painter.end();
+        state.PauseTiming();
+        layout.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The same with one album on the first page whose Label (shown) and Notes (not shown) another
+// tool filled with a megabyte each: no slower.
+void BM_ArtistFirstPageWithHugeValues(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.cwf"));
+    QFile::copy(catalogue(state.range(0)), path);
+    {
+        cw::Database db = cw::Database::open(path, cw::Database::Mode::ReadWrite);
+        db.exec("PRAGMA ignore_check_constraints = ON");
+        db.exec("UPDATE Alblums SET Artist = NULL, Label = printf('%.*c', 1000000, 'x'), "
+                "Notes = printf('%.*c', 1000000, 'n') WHERE Alblum_ID = 1");
+    }
+    for (auto _ : state) {
+        auto layout = layOut(kArtistReport, path);
+        QImage image((layout->format().size * 96.0 / 72.0).toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layout->paintPage(0, painter, QRectF(QPointF(0, 0), image.size()));
+        painter.end();
+        state.PauseTiming();
+        layout.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Every page laid out: keys sorted, groups and pages found.
+void wholeLayout(benchmark::State& state, const char* file) {
+    const QString path = catalogue(state.range(0));
+    for (auto _ : state) {
+        auto layout = layOutWhole(file, path);
         state.counters["pages"] = layout->pageCount();
     }
+}
+void BM_ArtistWholeLayout(benchmark::State& state) {
+    wholeLayout(state, kArtistReport);
+}
+void BM_TitleWholeLayout(benchmark::State& state) {
+    wholeLayout(state, kTitleReport);
 }
 void BM_ArtistFirstPagePainted(benchmark::State& state) {
     firstPagePainted(state, kArtistReport);
@@ -122,6 +178,7 @@ void BM_ArtistFirstPageInWindow(benchmark::State& state) {
         benchmark::DoNotOptimize(window->grab());
         state.PauseTiming();
         delete window;
+        QCoreApplication::processEvents();
         state.ResumeTiming();
     }
 }
@@ -131,7 +188,7 @@ void wholePdf(benchmark::State& state, const char* file) {
     cw::RecordingWindowServices services;
     QTemporaryDir dir;
     for (auto _ : state) {
-        cw::ReportOutputWindow window(layOut(file, path), services);
+        cw::ReportOutputWindow window(layOutWhole(file, path), services);
         if (!window.savePdf(dir.filePath(QStringLiteral("report.pdf")))) {
             state.SkipWithError("the PDF was not written");
             break;
@@ -147,13 +204,135 @@ void BM_TitleWholePdf(benchmark::State& state) {
     wholePdf(state, kTitleReport);
 }
 
+std::int64_t peakResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+        }
+    }
+    return 0;
+}
+
+// The child's part of BM_ReportPreviewPeakMemory: the artist report run through its control,
+// its window shown with the first page painted, then every page laid out and the last page
+// painted. Prints "<peak bytes before the report> <peak bytes after>".
+int runPreviewProbe(std::int64_t albums) {
+    const QString path = catalogue(albums);
+    cw::RecordingWindowServices services;
+    QWidget parent;
+    cw::ReportControl control(
+        services,
+        {QLatin1String(kArtistReport), QStringLiteral(CW_REPORT_DIR),
+         QStringLiteral("Cratewise Report Output "), 100, 100, 490, 300},
+        [&] { return path; }, &parent);
+    // Qt's painting machinery, fonts included, belongs to the baseline: the main window has
+    // them before any report runs.
+    QImage warm(64, 64, QImage::Format_RGB32);
+    QPainter(&warm).drawText(10, 30, QStringLiteral("Albums by Artist 1996"));
+    const std::int64_t baseline = peakResidentBytes();
+    cw::ReportOutputWindow* window = control.run();
+    if (!window) {
+        return 1;
+    }
+    std::fprintf(stderr, "after run %lld\n", (long long)peakResidentBytes());
+    benchmark::DoNotOptimize(window->grab());
+    std::fprintf(stderr, "after grab %lld\n", (long long)peakResidentBytes());
+    window->reportLayout().waitUntilLaidOut();
+    std::fprintf(stderr, "after layout %lld\n", (long long)peakResidentBytes());
+    QCoreApplication::processEvents();
+    window->lastPage();
+    benchmark::DoNotOptimize(window->grab());
+    std::printf("%lld %lld\n", static_cast<long long>(baseline),
+                static_cast<long long>(peakResidentBytes()));
+    return 0;
+}
+
+bool previewProbe(std::int64_t albums, long long& baseline, long long& peak) {
+    int out[2];
+    if (pipe(out) != 0) {
+        return false;
+    }
+    const std::string arg = std::to_string(albums);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl("/proc/self/exe", "bench_reports", "--cw-preview-peak", arg.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[128] = {};
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof buffer) - 1) {
+        const ssize_t n = read(out[0], buffer + got, sizeof buffer - 1 - size_t(got));
+        if (n <= 0) {
+            break;
+        }
+        got += n;
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(buffer, "%lld %lld", &baseline, &peak) == 2;
+}
+
+// Peak resident memory of a fresh process (offscreen) before and after a report preview.
+void BM_ReportPreviewPeakMemory(benchmark::State& state) {
+    catalogue(state.range(0));
+    long long baseline = 0;
+    long long peak = 0;
+    for (auto _ : state) {
+        if (!previewProbe(state.range(0), baseline, peak)) {
+            state.SkipWithError("the memory probe failed");
+            return;
+        }
+    }
+    state.counters["baseline_MiB"] = double(baseline) / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["report_MiB"] = double(peak - baseline) / (1024.0 * 1024.0);
+}
+
 } // namespace
 
-BENCHMARK(BM_FloorOrderedKeys)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorOrderedKeys)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TitleRowsFetched)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArtistFirstPagePainted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TitleFirstPagePainted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArtistFirstPageInWindow)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArtistFirstPagePainted)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleFirstPagePainted)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArtistFirstPageInWindow)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArtistFirstPageWithHugeValues)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArtistWholeLayout)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TitleWholeLayout)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportPreviewPeakMemory)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArtistWholePdf)
     ->Arg(10000)
     ->Arg(100000)
@@ -161,17 +340,22 @@ BENCHMARK(BM_ArtistWholePdf)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ArtistWholePdf)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TitleWholePdf)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TitleWholePdf)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (argc == 3 && std::strcmp(argv[1], "--cw-preview-peak") == 0) {
+        return runPreviewProbe(std::atoll(argv[2]));
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -31,6 +31,8 @@ Loaded load() {
     resolve(out.calls.printFile, "cupsPrintFile");
     resolve(out.calls.lastErrorString, "cupsLastErrorString");
     resolve(out.calls.freeDests, "cupsFreeDests");
+    resolve(out.calls.addOption, "cupsAddOption");
+    resolve(out.calls.freeOptions, "cupsFreeOptions");
     // The library stays loaded for the rest of the run: QLibrary does not unload on destruction.
     return out;
 }

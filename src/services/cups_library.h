@@ -13,6 +13,8 @@ struct CupsLibrary {
     decltype(&cupsPrintFile) printFile = nullptr;
     decltype(&cupsLastErrorString) lastErrorString = nullptr;
     decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsAddOption) addOption = nullptr;
+    decltype(&cupsFreeOptions) freeOptions = nullptr;
 };
 
 // Loads the library the first time; throws PrintError saying what is missing when it or one

@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QScreen>
 
 namespace cw {
@@ -152,6 +156,60 @@ void QtWindowServices::printWindow(QWidget& window) {
     const QPixmap shot = client->grab();
     const double dpi = window.screen() ? window.screen()->logicalDotsPerInch() : 96.0;
     printer_->printImage(shot.toImage(), dpi);
+}
+
+void QtWindowServices::printDocument(const QString& pdfPath, const PrintJob& job) {
+    printer_->printPdf(pdfPath, job);
+}
+
+std::optional<PrintChoice> QtWindowServices::choosePrinter(QWidget* parent,
+                                                           const PrintRequest& request) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(request.documentName);
+    if (request.pageLayout.isValid()) {
+        printer.setPageLayout(request.pageLayout);
+    }
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(request.title);
+    dialog.setMinMax(1, std::max(1, request.pageCount));
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintToFile |
+                      QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintCollateCopies);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    PrintChoice choice;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        choice.outputFile = printer.outputFileName();
+    } else {
+        choice.printer = printer.printerName();
+    }
+    if (printer.printRange() == QPrinter::PageRange) {
+        choice.firstPage = printer.fromPage();
+        choice.lastPage = printer.toPage();
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        choice.firstPage = choice.lastPage = request.currentPage;
+    }
+    choice.copies = std::max(1, printer.copyCount());
+    choice.collate = printer.collateCopies();
+    choice.pageLayout = printer.pageLayout();
+    return choice;
+}
+
+QString QtWindowServices::chooseSaveFile(QWidget* parent, const QString& title,
+                                         const QString& suggestedPath, const QString& filter) {
+    QFileDialog dialog(parent, title, suggestedPath, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    static const QRegularExpression suffix(QStringLiteral("\\*\\.(\\w+)"));
+    const QRegularExpressionMatch m = suffix.match(filter);
+    if (m.hasMatch()) {
+        dialog.setDefaultSuffix(m.captured(1));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 bool QtWindowServices::fileExists(const QString& name) const {

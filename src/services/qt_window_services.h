@@ -30,6 +30,10 @@ public:
     QString clipboardText() const override;
 
     void printWindow(QWidget& window) override;
+    void printDocument(const QString& pdfPath, const PrintJob& job) override;
+    std::optional<PrintChoice> choosePrinter(QWidget* parent, const PrintRequest& request) override;
+    QString chooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                           const QString& filter) override;
     bool fileExists(const QString& name) const override;
 
     void setPrinter(std::unique_ptr<WindowPrinter> printer);

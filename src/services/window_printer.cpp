@@ -36,8 +36,10 @@ void paintOnPrinter(QPrinter& printer, const QImage& image, double logicalDpi,
 
 // Hands a finished PDF to the CUPS queue and checks that the queue took it. Qt's own CUPS
 // engine drops the result of this submission, so a queue that refuses jobs would look like
-// a successful print; that is why the page is rendered to PDF here and submitted by hand.
-void submitToCups(const QString& printerId, const QString& pdfPath) {
+// a successful print; that is why pages are rendered to PDF here and submitted by hand, for
+// the window and for the reports alike.
+void submitToCups(const QString& printerId, const QString& pdfPath, const QString& title,
+                  int copies = 1, bool collate = true) {
     // Qt names an instance of a queue "queue/instance".
     const QByteArray id = printerId.toLocal8Bit();
     const qsizetype slash = id.indexOf('/');
@@ -48,10 +50,21 @@ void submitToCups(const QString& printerId, const QString& pdfPath) {
     // The queue's and the instance's saved options go with the job, as lp sends them.
     cups_dest_t* dest = cups.getNamedDest(CUPS_HTTP_DEFAULT, queue.constData(),
                                           instance.isEmpty() ? nullptr : instance.constData());
+    int optionCount = 0;
+    cups_option_t* options = nullptr;
+    for (int i = 0; dest && i < dest->num_options; ++i) {
+        optionCount =
+            cups.addOption(dest->options[i].name, dest->options[i].value, optionCount, &options);
+    }
+    if (copies > 1) {
+        optionCount =
+            cups.addOption("copies", QByteArray::number(copies).constData(), optionCount, &options);
+        optionCount = cups.addOption("collate", collate ? "true" : "false", optionCount, &options);
+    }
     const int jobId = cups.printFile(queue.constData(), QFile::encodeName(pdfPath).constData(),
-                                     kJobTitle.toUtf8().constData(), dest ? dest->num_options : 0,
-                                     dest ? dest->options : nullptr);
+                                     title.toUtf8().constData(), optionCount, options);
     const QString error = QString::fromUtf8(cups.lastErrorString());
+    cups.freeOptions(optionCount, options);
     if (dest) {
         cups.freeDests(1, dest);
     }
@@ -88,7 +101,19 @@ public:
             }
             paintOnPrinter(pdf, image, logicalDpi, device);
         }
-        submitToCups(info.printerName(), file.fileName());
+        submitToCups(info.printerName(), file.fileName(), kJobTitle);
+    }
+
+    void printPdf(const QString& pdfPath, const PrintJob& job) override {
+        QString printer = job.printer;
+        if (printer.isEmpty()) {
+            const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+            if (info.isNull()) {
+                throw PrintError(QStringLiteral("There is no default printer."));
+            }
+            printer = info.printerName();
+        }
+        submitToCups(printer, pdfPath, job.title, job.copies, job.collate);
     }
 };
 
@@ -102,6 +127,18 @@ public:
         printer.setDocName(kJobTitle);
         paintOnPrinter(printer, image, logicalDpi,
                        QStringLiteral("The PDF file \"%1\"").arg(path_));
+    }
+
+    void printPdf(const QString& pdfPath, const PrintJob& job) override {
+        (void)job;
+        QFile from(pdfPath);
+        QFile to(path_);
+        if (!from.open(QIODevice::ReadOnly) ||
+            !to.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            to.write(from.readAll()) != from.size()) {
+            throw PrintError(
+                QStringLiteral("The PDF file \"%1\" could not be written.").arg(path_));
+        }
     }
 
 private:

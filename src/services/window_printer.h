@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/window_services.h"
+
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -15,19 +17,23 @@ public:
     QString reason() const { return QString::fromStdString(what()); }
 };
 
-// Where a window's image goes when it is printed. The product prints to the system's default
-// printer; tests print to a PDF file or to a printer that always fails.
+// Where a window's image and a finished document go when they are printed. The product prints
+// to the system's printers; tests print to a PDF file or to a printer that always fails.
 class WindowPrinter {
 public:
     virtual ~WindowPrinter() = default;
     // Prints the image at its size on screen (logicalDpi is the screen's dots per inch).
     virtual void printImage(const QImage& image, double logicalDpi) = 0;
+    // Prints a finished PDF file on the job's printer.
+    virtual void printPdf(const QString& pdfPath, const PrintJob& job) = 0;
 };
 
-// The system's default printer (CUPS on Linux), with no dialog. A queue that refuses the job
-// is a failure, as is the lack of a default printer.
+// The system's printers (CUPS on Linux), with no dialog: the window's image goes to the default
+// printer, a document to the job's printer or the default. A queue that refuses the job is a
+// failure, as is the lack of a default printer.
 std::unique_ptr<WindowPrinter> makeDefaultPrinter();
-// A PDF file at path; handy for tests and for a machine without printers.
+// A PDF file at path; handy for tests and for a machine without printers. A document is copied
+// there as it is.
 std::unique_ptr<WindowPrinter> makePdfPrinter(const QString& path);
 
 } // namespace cw

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QPageLayout>
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -23,6 +25,35 @@ enum MousePointer : int {
 };
 
 inline const QString kApplicationTitle = QStringLiteral("Cratewise");
+
+// What a window asks of the print dialog: a document of pageCount pages, the current one
+// (1-based) for "current page", and the paper it was laid out on.
+struct PrintRequest {
+    QString title; // of the dialog
+    QString documentName;
+    int pageCount = 1;
+    int currentPage = 1;
+    QPageLayout pageLayout;
+};
+
+// What the user chose in the print dialog.
+struct PrintChoice {
+    QString printer;    // the queue; empty: the default printer
+    QString outputFile; // set instead of a queue when the user chose to print to a file
+    int firstPage = 0;  // 1-based, inclusive; 0 for every page
+    int lastPage = 0;
+    int copies = 1;
+    bool collate = true;
+    QPageLayout pageLayout; // the paper chosen; invalid: the document's own
+};
+
+// A finished document (PDF) handed to a printer queue.
+struct PrintJob {
+    QString printer; // empty: the default printer
+    QString title;
+    int copies = 1;
+    bool collate = true;
+};
 
 // The one seam through which every window reaches the desktop: boxes, beeps, the pointer,
 // the focused control's selection, the clipboard, printing and the file test. Tests swap in
@@ -54,6 +85,18 @@ public:
 
     // Prints the image of the window's client area to the default printer; throws PrintError.
     virtual void printWindow(QWidget& window) = 0;
+    // Prints a finished PDF on the job's printer and waits for the queue's answer; throws
+    // PrintError when there is no such printer or the queue does not take the job.
+    virtual void printDocument(const QString& pdfPath, const PrintJob& job) = 0;
+
+    // The system's print dialog; nothing when the user cancels.
+    virtual std::optional<PrintChoice> choosePrinter(QWidget* parent,
+                                                     const PrintRequest& request) = 0;
+    // A dialog that asks where to save a file, starting at suggestedPath; filter as for
+    // QFileDialog ("PDF files (*.pdf)"), whose first suffix is added to a bare name. The empty
+    // text when the user cancels.
+    virtual QString chooseSaveFile(QWidget* parent, const QString& title,
+                                   const QString& suggestedPath, const QString& filter) = 0;
 
     // A bare name is looked up in the current directory.
     virtual bool fileExists(const QString& name) const = 0;

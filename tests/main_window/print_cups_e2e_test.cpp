@@ -3,6 +3,9 @@
 // prints from the window and reads the page the queue wrote. The machine's own scheduler and
 // printers are never reached. It runs as root and as a normal user alike.
 #include "main_window/frm_data_ent.h"
+#include "main_window/reports/report_control.h"
+#include "main_window/reports/report_output_window.h"
+#include "store/catalogue_file.h"
 #include "support/recording_window_services.h"
 #include "support/test_support.h"
 
@@ -324,6 +327,45 @@ TEST_F(CupsPrintTest, AQueueThatRefusesJobsIsAFailureFromMenuAndToolbar) {
     EXPECT_EQ(shownValues(), before);
     EXPECT_TRUE(cups_.jobStates().isEmpty());
     EXPECT_TRUE(outputPdfs().isEmpty());
+}
+
+// A report goes to the queue by the same submission as the window's print: printed when the
+// queue takes it, a failure said in a box when the queue refuses jobs.
+TEST_F(CupsPrintTest, AReportPrintsThroughTheQueueAndARefusingQueueIsAFailure) {
+    const QString catalogue = dir_.file("Cratewise Data.cwf");
+    createCatalogueFile(catalogue);
+    test::execSql(catalogue, "INSERT INTO Alblums (Artist, Title) VALUES ('Nick Drake', 'Pink "
+                             "Moon'), ('Björk', 'Post')");
+    ReportOutputWindow* report = window_->Report1()->run();
+    ASSERT_NE(report, nullptr) << services_.boxes().value(0).prompt.toStdString();
+    services_.queuePrintChoice(PrintChoice{});
+    report->print();
+    EXPECT_TRUE(services_.boxes().isEmpty());
+    QList<ipp_jstate_t> states;
+    const QDeadlineTimer deadline(120000);
+    do {
+        states = cups_.jobStates();
+        if (states.size() == 1 && isFinished(states.first())) {
+            break;
+        }
+        QTest::qWait(100);
+    } while (!deadline.hasExpired());
+    ASSERT_EQ(states.size(), 1);
+    ASSERT_EQ(states.first(), IPP_JSTATE_COMPLETED) << cups_.errorLog().toStdString();
+    ASSERT_EQ(outputPdfs().size(), 1);
+    EXPECT_EQ(pdfinfoPages(QDir(cups_.outputFolder()).filePath(outputPdfs().first())),
+              report->pageCount());
+
+    ASSERT_EQ(cups_.run(kCupsReject, {cups_.queue()}), QString());
+    services_.queuePrintChoice(PrintChoice{});
+    report->print();
+    ASSERT_EQ(services_.boxes().size(), 1);
+    EXPECT_TRUE(services_.boxes().front().prompt.startsWith(
+        QStringLiteral("Unable to print the report: The printer \"%1\" did not take the job: ")
+            .arg(cups_.queue())))
+        << services_.boxes().front().prompt.toStdString();
+    EXPECT_EQ(services_.boxes().front().style, MsgExclamation);
+    EXPECT_EQ(cups_.jobStates().size(), 1);
 }
 
 } // namespace

@@ -3,7 +3,12 @@
 
 #include "qt_printers.h"
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +215,69 @@ TEST(ReportDefinition, LoadNamesAMissingFile) {
     EXPECT_EQ(error, QStringLiteral("The report definition \"%1\" cannot be read: no such file "
                                     "or directory.")
                          .arg(path));
+}
+
+// What is put under a definition's name: each is refused at once (a named pipe with no writer
+// would block an ordinary open for ever) with what it is, or read through its link.
+TEST(ReportDefinition, LoadRefusesWhatIsNotAFileAndFollowsLinks) {
+    QTemporaryDir dir;
+    const QString regular = dir.filePath(QStringLiteral("real.rpt"));
+    test::writeAll(regular, kMinimal);
+    const QString fifo = dir.filePath(QStringLiteral("fifo.rpt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath(QStringLiteral("folder.rpt"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString socketPath = dir.filePath(QStringLiteral("socket.rpt"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(size_t(socketName.size()), sizeof address.sun_path);
+    std::copy(socketName.begin(), socketName.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const QString large = dir.filePath(QStringLiteral("large.rpt"));
+    test::writeAll(large, kMinimal + QByteArray(kMaxDefinitionBytes, '#'));
+    struct Link {
+        const char* name;
+        QString target;
+    };
+    for (const Link& l : {Link{"to-file.rpt", regular}, Link{"to-fifo.rpt", fifo},
+                          Link{"to-device.rpt", QStringLiteral("/dev/zero")},
+                          Link{"dangling.rpt", dir.filePath(QStringLiteral("gone.rpt"))}}) {
+        ASSERT_TRUE(QFile::link(l.target, dir.filePath(QLatin1String(l.name)))) << l.name;
+    }
+    struct Case {
+        QString path;
+        QString reason; // null: read
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("to-file.rpt")), QString()},
+        {fifo, "cannot be read: it is a named pipe (FIFO), not a file."},
+        {dir.filePath(QStringLiteral("to-fifo.rpt")),
+         "cannot be read: it is a named pipe (FIFO), not a file."},
+        {QStringLiteral("/dev/null"), "cannot be read: it is a character device, not a file."},
+        {dir.filePath(QStringLiteral("to-device.rpt")),
+         "cannot be read: it is a character device, not a file."},
+        {folder, "cannot be read: it is a folder, not a file."},
+        {socketPath, "cannot be read: it is a socket, not a file."},
+        {dir.filePath(QStringLiteral("dangling.rpt")),
+         QStringLiteral("cannot be read: it is a link to \"%1\", which does not exist.")
+             .arg(dir.filePath(QStringLiteral("gone.rpt")))},
+        {large, "cannot be used: the file is larger than 64 KB."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString error;
+        const auto d = loadReportDefinition(c.path, &error);
+        if (c.reason.isNull()) {
+            ASSERT_TRUE(d) << error.toStdString();
+            EXPECT_EQ(d->title, QStringLiteral("Albums"));
+            continue;
+        }
+        EXPECT_FALSE(d);
+        EXPECT_EQ(error, QStringLiteral("The report definition \"%1\" %2").arg(c.path, c.reason));
+    }
+    ::close(sock);
 }
 
 TEST(ReportDefinition, TheShippedDefinitionsRead) {

@@ -273,6 +273,24 @@ TEST_F(ReportEngine, ARecordDeletedAfterTheRunShowsAsAnEmptyLine) {
     EXPECT_EQ(page.lines.at(1).cells.at(2), QStringLiteral("L2"));
 }
 
+// Another tool wrote a megabyte into a shown field and one that is not shown: the report reads
+// no more of either than a box can show, and marks the cut.
+TEST_F(ReportEngine, AHugeValueIsReadOnlyAsFarAsABoxCanShowIt) {
+    test::makeCatalogue(path_, mixedCaseAlbums());
+    test::execSql(path_, "PRAGMA ignore_check_constraints = ON;"
+                         "UPDATE Alblums SET Label = printf('%.*c', 1000000, 'x'),"
+                         " Notes = printf('%.*c', 1000000, 'n') WHERE Title = 'Waterloo'");
+    auto layout = test::layOut(test::shippedArtistReport(), path_);
+    const int label = labelColumn(*layout);
+    QString shownLabel;
+    for (const ReportLine& line : test::allLines(*layout)) {
+        if (line.kind == Kind::Row && line.cells.at(0) == QLatin1String("Waterloo")) {
+            shownLabel = line.cells.at(label);
+        }
+    }
+    EXPECT_EQ(shownLabel, QString(1000, QLatin1Char('x')) + QChar(0x2026));
+}
+
 TEST_F(ReportEngine, RefusesAFileThatIsNotACatalogue) {
     test::execSql(path_, "CREATE TABLE Alblums (Alblum_ID INTEGER PRIMARY KEY)");
     try {

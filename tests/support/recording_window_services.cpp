@@ -9,6 +9,13 @@ void FailingPrinter::printImage(const QImage& image, double logicalDpi) {
     throw PrintError(reason_);
 }
 
+void FailingPrinter::printPdf(const QString& pdfPath, const PrintJob& job) {
+    (void)pdfPath;
+    (void)job;
+    ++attempts_;
+    throw PrintError(reason_);
+}
+
 RecordingWindowServices::RecordingWindowServices()
     : QtWindowServices(makePdfPrinter(QStringLiteral("/dev/null"))) {}
 
@@ -33,6 +40,26 @@ void RecordingWindowServices::setMousePointer(int pointer) {
     QtWindowServices::setMousePointer(pointer);
 }
 
+std::optional<PrintChoice> RecordingWindowServices::choosePrinter(QWidget* parent,
+                                                                  const PrintRequest& request) {
+    (void)parent;
+    printRequests_.append(request);
+    return printChoices_.isEmpty() ? std::nullopt : printChoices_.dequeue();
+}
+
+QString RecordingWindowServices::chooseSaveFile(QWidget* parent, const QString& title,
+                                                const QString& suggestedPath,
+                                                const QString& filter) {
+    (void)parent;
+    saveRequests_.append(SaveRequest{title, suggestedPath, filter});
+    return saveFiles_.isEmpty() ? QString() : saveFiles_.dequeue();
+}
+
+void RecordingWindowServices::printDocument(const QString& pdfPath, const PrintJob& job) {
+    printJobs_.append(job);
+    QtWindowServices::printDocument(pdfPath, job);
+}
+
 QList<int> RecordingWindowServices::pointerChanges() const {
     QList<int> out;
     for (const Event& e : events_) {
@@ -45,6 +72,9 @@ QList<int> RecordingWindowServices::pointerChanges() const {
 
 void RecordingWindowServices::clearLog() {
     boxes_.clear();
+    printRequests_.clear();
+    saveRequests_.clear();
+    printJobs_.clear();
     events_.clear();
     beeps_ = 0;
 }

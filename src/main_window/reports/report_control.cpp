@@ -1,7 +1,6 @@
 #include "main_window/reports/report_control.h"
 
 #include "main_window/reports/report_definition.h"
-#include "main_window/reports/report_layout.h"
 #include "main_window/reports/report_output_window.h"
 #include "main_window/reports/report_source.h"
 #include "services/window_services.h"
@@ -49,9 +48,9 @@ ReportOutputWindow* ReportControl::run() {
     std::unique_ptr<ReportLayout> layout;
     try {
         auto source = std::make_unique<ReportSource>(dataSource(), *definition);
-        layout =
-            std::make_unique<ReportLayout>(std::move(*definition), std::move(source),
-                                           PageFormat::forLocale(QLocale()), QDate::currentDate());
+        layout = std::make_unique<ReportLayout>(std::move(*definition), std::move(source),
+                                                PageFormat::forLocale(QLocale()),
+                                                QDate::currentDate(), layoutOptions_);
         // The first page is read now, so a catalogue that fails there fails here, once.
         layout->content(0);
     } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main_window/reports/report_layout.h"
+
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -60,12 +62,17 @@ public:
     // shown in a box that names the file).
     ReportOutputWindow* run();
 
+    // How the runs lay their reports out; tests lower the size from which a report is laid
+    // out in the background.
+    void setLayoutOptions(ReportLayout::Options options) { layoutOptions_ = options; }
+
 private:
     WindowServices& services_;
     Settings settings_;
     std::function<QString()> dataSource_;
     QWidget* windowParent_;
     int action_ = 0;
+    ReportLayout::Options layoutOptions_;
 };
 
 } // namespace cw

@@ -1,6 +1,7 @@
 #include "main_window/reports/report_definition.h"
 
-#include <QFile>
+#include "main_window/reports/bounded_file_read.h"
+
 #include <QStringDecoder>
 #include <QStringList>
 #include <initializer_list>
@@ -385,15 +386,12 @@ std::optional<ReportDefinition> loadReportDefinition(const QString& path, QStrin
         }
         return std::nullopt;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return refuse(QStringLiteral("cannot be read"), file.errorString().toLower());
-    }
     // One byte more than allowed, so the parser sees a file that is too large.
-    const QByteArray bytes = file.read(kMaxDefinitionBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        return refuse(QStringLiteral("cannot be read"), file.errorString().toLower());
+    const BoundedRead read = readRegularFile(path, kMaxDefinitionBytes);
+    if (!read.bytes) {
+        return refuse(QStringLiteral("cannot be read"), read.reason);
     }
+    const QByteArray& bytes = *read.bytes;
     ParsedDefinition parsed = parseReportDefinition(bytes);
     if (!parsed.definition) {
         return refuse(QStringLiteral("cannot be used"), parsed.problem.describe());

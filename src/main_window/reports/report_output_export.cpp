@@ -1,18 +1,22 @@
 // Printing a report and saving it as PDF.
 #include "main_window/reports/report_layout.h"
 #include "main_window/reports/report_output_window.h"
+#include "main_window/reports/report_pdf_writer.h"
+#include "main_window/reports/temp_folder.h"
 #include "services/busy_pointer.h"
+#include "services/window_printer.h"
 #include "services/window_services.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
+#include <QEventLoop>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <exception>
 #include <stdexcept>
 
@@ -27,7 +31,40 @@ QRectF fitted(QSizeF paper, QSizeF page) {
                   size);
 }
 
+// Pages first..last (1-based, 0 for the ends) as 0-based pages within the report.
+std::pair<int, int> pageRange(int firstPage, int lastPage, int pageCount) {
+    const int first = std::clamp(firstPage > 0 ? firstPage - 1 : 0, 0, pageCount - 1);
+    const int last = std::clamp(lastPage > 0 ? lastPage - 1 : pageCount - 1, first, pageCount - 1);
+    return {first, last};
+}
+
 } // namespace
+
+bool ReportOutputWindow::waitForLayout(const QString& doing) {
+    auto failed = [this] {
+        return !layout_->failure().isEmpty();
+    };
+    if (!layout_->isComplete() && !failed()) {
+        QProgressDialog progress(doing, QStringLiteral("Cancel"), 0, 0, this);
+        progress.setWindowTitle(kReportBoxTitle);
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(300);
+        progress.setValue(0);
+        QEventLoop loop;
+        connect(layout_.get(), &ReportLayout::grown, &loop, [&] {
+            if (layout_->isComplete() || failed()) {
+                loop.quit();
+            }
+        });
+        connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (failed()) {
+        layoutGrew(); // says why, once
+        return false;
+    }
+    return layout_->isComplete();
+}
 
 template <class Device>
 bool ReportOutputWindow::paintPages(Device& device, QPainter& painter, int first, int last,
@@ -60,7 +97,25 @@ bool ReportOutputWindow::paintPages(Device& device, QPainter& painter, int first
     return true;
 }
 
-bool ReportOutputWindow::savePdf(const QString& path) {
+bool ReportOutputWindow::writePdf(QIODevice& out, int firstPage, int lastPage,
+                                  const QPageLayout& paper, const QString& doing) {
+    const auto [first, last] = pageRange(firstPage, lastPage, pageCount());
+    // Long jobs show their progress and can be cancelled; the rest of the program waits.
+    QProgressDialog progress(doing, QStringLiteral("Cancel"), 0, last - first + 1, this);
+    progress.setWindowTitle(kReportBoxTitle);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    return writeReportPdf(*layout_, out, first, last, paper, [&](int done) {
+        progress.setValue(done);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+}
+
+bool ReportOutputWindow::savePdf(const QString& path, int firstPage, int lastPage) {
+    if (!waitForLayout(QStringLiteral("Laying out the report before saving it\u2026"))) {
+        return false;
+    }
     const BusyPointer busy(services_);
     auto refuse = [&](const QString& reason) {
         services_.setMousePointer(PointerDefault);
@@ -69,35 +124,25 @@ bool ReportOutputWindow::savePdf(const QString& path) {
             MsgExclamation, kReportBoxTitle);
         return false;
     };
+    // A temporary file beside the PDF takes its place only when every page is in it, so a
+    // cancelled or failed save leaves no half PDF and the file as it was.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return refuse(file.errorString().toLower());
     }
-    QString failure;
     bool complete = false;
-    {
-        QPdfWriter writer(&file);
-        writer.setPageSize(layout_->format().pageSize());
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(72);
-        writer.setTitle(layout_->definition().title);
-        writer.setCreator(QStringLiteral("Cratewise 1.0"));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            failure = QStringLiteral("the PDF could not be started");
-        } else {
-            try {
-                complete = paintPages(writer, painter, 0, pageCount() - 1,
-                                      QStringLiteral("Saving the report as PDF..."));
-            } catch (const std::exception& e) {
-                failure = QString::fromUtf8(e.what());
-            }
-            painter.end();
-        }
-    }
-    if (!failure.isEmpty() || !complete) {
+    try {
+        complete = writePdf(
+            file, firstPage, lastPage,
+            QPageLayout(layout_->format().pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)),
+            QStringLiteral("Saving the report as PDF..."));
+    } catch (const std::exception& e) {
         file.cancelWriting();
-        return failure.isEmpty() ? false : refuse(failure);
+        return refuse(QString::fromUtf8(e.what()));
+    }
+    if (!complete) {
+        file.cancelWriting();
+        return false;
     }
     if (!file.commit()) {
         return refuse(file.errorString().toLower());
@@ -106,15 +151,16 @@ bool ReportOutputWindow::savePdf(const QString& path) {
 }
 
 bool ReportOutputWindow::printTo(QPrinter& printer, int firstPage, int lastPage) {
+    if (!waitForLayout(QStringLiteral("Laying out the report before printing it\u2026"))) {
+        return false;
+    }
     const BusyPointer busy(services_);
     auto refuse = [&](const QString& prompt) {
         services_.setMousePointer(PointerDefault);
         services_.messageBox(prompt, MsgExclamation, kReportBoxTitle);
         return false;
     };
-    const int first = std::clamp(firstPage > 0 ? firstPage - 1 : 0, 0, pageCount() - 1);
-    const int last =
-        std::clamp(lastPage > 0 ? lastPage - 1 : pageCount() - 1, first, pageCount() - 1);
+    const auto [first, last] = pageRange(firstPage, lastPage, pageCount());
     QPainter painter;
     if (!painter.begin(&printer)) {
         return refuse(QStringLiteral("Unable to print the report."));
@@ -138,43 +184,66 @@ bool ReportOutputWindow::printTo(QPrinter& printer, int firstPage, int lastPage)
 }
 
 void ReportOutputWindow::print() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setFullPage(true);
-    printer.setPageSize(layout_->format().pageSize());
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setDocName(layout_->definition().title);
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Print Report"));
-    dialog.setMinMax(1, pageCount());
-    dialog.setOptions(QAbstractPrintDialog::PrintPageRange |
-                      QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintToFile |
-                      QAbstractPrintDialog::PrintShowPageSize);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (!waitForLayout(QStringLiteral("Laying out the report before printing it\u2026"))) {
         return;
     }
-    int first = 0;
-    int last = 0;
-    if (printer.printRange() == QPrinter::PageRange) {
-        first = printer.fromPage();
-        last = printer.toPage();
-    } else if (printer.printRange() == QPrinter::CurrentPage) {
-        first = last = currentPage() + 1;
+    const QString title = layout_->definition().title;
+    PrintRequest request;
+    request.title = QStringLiteral("Print Report");
+    request.documentName = title;
+    request.pageCount = pageCount();
+    request.currentPage = currentPage() + 1;
+    request.pageLayout =
+        QPageLayout(layout_->format().pageSize(), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    const std::optional<PrintChoice> choice = services_.choosePrinter(this, request);
+    if (!choice) {
+        return;
     }
-    printTo(printer, first, last);
+    if (!choice->outputFile.isEmpty()) {
+        savePdf(choice->outputFile, choice->firstPage, choice->lastPage);
+        return;
+    }
+    auto refuse = [&](const QString& reason) {
+        services_.messageBox(QStringLiteral("Unable to print the report: %1").arg(reason),
+                             MsgExclamation, kReportBoxTitle);
+    };
+    // The pages go to the queue as one PDF, by the same submission as the window's print,
+    // which hears whether the queue took the job.
+    QTemporaryFile file(QDir(tempFolder()).filePath(QStringLiteral("cratewise-report-XXXXXX.pdf")));
+    if (!file.open()) {
+        refuse(QStringLiteral("no temporary file can be made in \"%1\": %2.")
+                   .arg(tempFolder(), file.errorString().toLower()));
+        return;
+    }
+    try {
+        const QPageLayout paper =
+            choice->pageLayout.isValid() ? choice->pageLayout : request.pageLayout;
+        if (!writePdf(file, choice->firstPage, choice->lastPage, paper,
+                      QStringLiteral("Printing the report..."))) {
+            return;
+        }
+        if (!file.flush()) {
+            throw std::runtime_error(file.errorString().toStdString());
+        }
+        const BusyPointer busy(services_);
+        services_.printDocument(file.fileName(),
+                                PrintJob{choice->printer, title, choice->copies, choice->collate});
+    } catch (const PrintError& e) {
+        refuse(e.reason());
+    } catch (const std::exception& e) {
+        refuse(QString::fromUtf8(e.what()) + QLatin1Char('.'));
+    }
 }
 
 void ReportOutputWindow::saveAsPdf() {
     QString name = layout_->definition().title;
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
-    QFileDialog dialog(this, QStringLiteral("Save Report as PDF"),
-                       QDir::home().filePath(name + QStringLiteral(".pdf")),
-                       QStringLiteral("PDF files (*.pdf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
+    const QString path = services_.chooseSaveFile(
+        this, QStringLiteral("Save Report as PDF"),
+        QDir::home().filePath(name + QStringLiteral(".pdf")), QStringLiteral("PDF files (*.pdf)"));
+    if (!path.isEmpty()) {
+        savePdf(path);
     }
-    savePdf(dialog.selectedFiles().constFirst());
 }
 
 } // namespace cw

@@ -45,20 +45,20 @@ ReportOutputWindow::ReportOutputWindow(std::unique_ptr<ReportLayout> layout,
     setCentralWidget(scroll_);
 
     buildToolbar();
-    auto* albums = new QLabel(
-        layout_->rowCount() == 1
-            ? QStringLiteral("1 album")
-            : QStringLiteral("%1 albums").arg(QLocale().toString(qlonglong(layout_->rowCount()))),
-        this);
-    albums->setObjectName(QStringLiteral("albumCount"));
-    statusBar()->addPermanentWidget(albums);
+    albums_ = new QLabel(this);
+    albums_->setObjectName(QStringLiteral("albumCount"));
+    statusBar()->addPermanentWidget(albums_);
 
     scroll_->setFocus();
     applyZoom();
+    connect(layout_.get(), &ReportLayout::grown, this,
+            [this] { runGuarded(services_, [this] { layoutGrew(); }); });
     updateControls();
 }
 
-ReportOutputWindow::~ReportOutputWindow() = default;
+ReportOutputWindow::~ReportOutputWindow() {
+    stopWaitingForLast();
+}
 
 QAction* ReportOutputWindow::addCommand(const QString& text, const char* objectName,
                                         const QKeySequence& key,
@@ -97,10 +97,9 @@ void ReportOutputWindow::buildToolbar() {
     pageNumber_ = new QSpinBox(bar);
     pageNumber_->setObjectName(QStringLiteral("pageNumber"));
     pageNumber_->setAccessibleName(QStringLiteral("Page"));
-    pageNumber_->setRange(1, std::max(1, pageCount()));
     pageNumber_->setKeyboardTracking(false);
     pageLabel->setBuddy(pageNumber_);
-    pageTotal_ = new QLabel(QStringLiteral(" of %1 ").arg(QLocale().toString(pageCount())), bar);
+    pageTotal_ = new QLabel(bar);
     pageTotal_->setObjectName(QStringLiteral("pageTotal"));
     connect(pageNumber_, &QSpinBox::valueChanged, this,
             [this](int value) { setCurrentPage(value - 1); });
@@ -153,6 +152,7 @@ int ReportOutputWindow::currentPage() const {
 }
 
 void ReportOutputWindow::setCurrentPage(int page) {
+    stopWaitingForLast();
     view_->setPage(std::clamp(page, 0, std::max(0, pageCount() - 1)));
     scroll_->verticalScrollBar()->setValue(0);
     updateControls();
@@ -175,17 +175,67 @@ void ReportOutputWindow::nextPage() {
 }
 
 void ReportOutputWindow::lastPage() {
-    setCurrentPage(pageCount() - 1);
+    if (layout_->isComplete() || !layout_->failure().isEmpty()) {
+        setCurrentPage(pageCount() - 1);
+        return;
+    }
+    // The last page is not known yet: it is shown as soon as it is.
+    if (!waitingForLast_) {
+        waitingForLast_ = true;
+        services_.setMousePointer(PointerHourglass);
+    }
+}
+
+void ReportOutputWindow::stopWaitingForLast() {
+    if (waitingForLast_) {
+        waitingForLast_ = false;
+        services_.setMousePointer(PointerDefault);
+    }
+}
+
+void ReportOutputWindow::layoutGrew() {
+    const QString failure = layout_->failure();
+    if (!failure.isEmpty() && !failureShown_) {
+        failureShown_ = true;
+        stopWaitingForLast();
+        services_.messageBox(
+            QStringLiteral("The report \"%1\" could not be laid out to its end: %2")
+                .arg(layout_->definition().title, failure),
+            MsgExclamation, kReportBoxTitle);
+    }
+    if (waitingForLast_ && layout_->isComplete()) {
+        setCurrentPage(pageCount() - 1);
+    }
+    updateControls();
+    // The page shown may have changed: its rows now from the whole layout, its page count
+    // now known.
+    view_->update();
 }
 
 void ReportOutputWindow::updateControls() {
     const int page = currentPage();
+    const bool complete = layout_->isComplete() || !layout_->failure().isEmpty();
     first_->setEnabled(page > 0);
     previous_->setEnabled(page > 0);
     next_->setEnabled(page + 1 < pageCount());
-    last_->setEnabled(page + 1 < pageCount());
+    last_->setEnabled(page + 1 < pageCount() || !complete);
     const QSignalBlocker block(pageNumber_);
+    pageNumber_->setRange(1, std::max(1, pageCount()));
     pageNumber_->setValue(page + 1);
+    const QString total = QLocale().toString(pageCount());
+    pageTotal_->setText(complete ? QStringLiteral(" of %1 ").arg(total)
+                                 : QStringLiteral(" of %1\u2026 ").arg(total));
+    pageTotal_->setToolTip(complete ? QString()
+                                    : QStringLiteral("The report is still being laid out"));
+    const std::int64_t rows = layout_->rowCount();
+    albums_->setText(rows == 1
+                         ? QStringLiteral("1 album")
+                         : QStringLiteral("%1 albums").arg(QLocale().toString(qlonglong(rows))));
+    if (complete) {
+        statusBar()->clearMessage();
+    } else {
+        statusBar()->showMessage(QStringLiteral("Laying out the report\u2026"));
+    }
 }
 
 int ReportOutputWindow::zoomPercent() const {
@@ -252,6 +302,11 @@ bool ReportOutputWindow::eventFilter(QObject* watched, QEvent* event) {
         applyZoom();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void ReportOutputWindow::closeEvent(QCloseEvent* event) {
+    stopWaitingForLast();
+    QMainWindow::closeEvent(event);
 }
 
 void ReportOutputWindow::showEvent(QShowEvent* event) {

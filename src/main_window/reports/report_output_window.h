@@ -4,6 +4,8 @@
 #include <memory>
 
 class QAction;
+class QIODevice;
+class QPageLayout;
 class QComboBox;
 class QLabel;
 class QPrinter;
@@ -23,6 +25,11 @@ inline const QString kReportBoxTitle = QStringLiteral("Cratewise 1.0");
 // Down, Ctrl+End, or a page number), zoom (Ctrl++, Ctrl+-, fit width, fit page or a
 // percentage), Print… (Ctrl+P) and Save as PDF… (Ctrl+S); Esc closes. The window owns the run:
 // the layout and its connection to the catalogue go when it closes.
+//
+// While a large report is still being laid out, the pages laid out so far can be read, the
+// page count shows as growing ("of 120…"), Last record waits for the last page with the busy
+// pointer (any other move stops waiting), and Print and Save wait for the layout with a
+// progress box that can be cancelled.
 class ReportOutputWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -43,9 +50,10 @@ public:
     void setZoomPercent(int percent);
     void setZoomMode(ZoomMode mode);
 
-    // Writes every page into a PDF at path, replacing the file only when all went well.
-    // Failures are shown in a box; false then, or when the user cancelled.
-    bool savePdf(const QString& path);
+    // Writes pages first..last (1-based, inclusive; 0 for all) into a PDF at path, through a
+    // temporary file beside it that replaces the file only when all went well. Failures are
+    // shown in a box naming the file; false then, or when the user cancelled.
+    bool savePdf(const QString& path, int firstPage = 0, int lastPage = 0);
     // Prints pages first..last (1-based, inclusive; 0 for all) on a printer already set up.
     // Failures are shown in a box.
     bool printTo(QPrinter& printer, int firstPage = 0, int lastPage = 0);
@@ -57,14 +65,16 @@ public slots:
     void lastPage();
     void zoomIn();
     void zoomOut();
-    // The system's print dialog, then printTo.
+    // The print dialog, then the chosen pages printed through the window services, which
+    // say when the printer does not take the job.
     void print();
-    // A file dialog, then savePdf.
+    // The save dialog, then savePdf.
     void saveAsPdf();
     void closeWindow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -73,6 +83,15 @@ private:
     void buildToolbar();
     void applyZoom();
     void updateControls();
+    void layoutGrew();
+    void stopWaitingForLast();
+    // Waits, with a box that can be cancelled, until every page is laid out; false when
+    // cancelled or the layout failed (which has been said).
+    bool waitForLayout(const QString& doing);
+    // Writes pages firstPage..lastPage (1-based, 0 for the ends) as PDF with a progress box;
+    // false if cancelled.
+    bool writePdf(QIODevice& out, int firstPage, int lastPage, const QPageLayout& paper,
+                  const QString& doing);
     // Paints pages first..last (0-based) onto a device that has begun; false if cancelled.
     template <class Device>
     bool paintPages(Device& device, QPainter& painter, int first, int last, const QString& doing);
@@ -83,6 +102,7 @@ private:
     ReportPageView* view_ = nullptr;
     QSpinBox* pageNumber_ = nullptr;
     QLabel* pageTotal_ = nullptr;
+    QLabel* albums_ = nullptr;
     QComboBox* zoomChoice_ = nullptr;
     QAction* first_ = nullptr;
     QAction* previous_ = nullptr;
@@ -90,6 +110,8 @@ private:
     QAction* last_ = nullptr;
     ZoomMode zoomMode_ = ZoomMode::FitWidth;
     int percent_ = 100;
+    bool waitingForLast_ = false;
+    bool failureShown_ = false;
 };
 
 } // namespace cw

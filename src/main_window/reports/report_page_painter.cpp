@@ -23,7 +23,11 @@ void drawRule(QPainter& p, double left, double right, double y, double width) {
 } // namespace
 
 void ReportLayout::paintPage(int page, QPainter& p, const QRectF& target) {
-    const PageContent& c = content(page);
+    paintContent(content(page), p, target, *text_);
+}
+
+void ReportLayout::paintContent(const PageContent& c, QPainter& p, const QRectF& target,
+                                ReportTextCache& text) const {
     if (c.page < 0) {
         return;
     }
@@ -41,7 +45,6 @@ void ReportLayout::paintPage(int page, QPainter& p, const QRectF& target) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(Qt::black);
-    ReportTextCache& text = *text_;
     text.prepare(*p.device());
     using Role = ReportTextCache::Role;
 

@@ -15,8 +15,18 @@ using namespace report_metrics;
 
 namespace {
 
-// A bound on what is kept, however varied the texts; the cache starts afresh beyond it.
-constexpr int kMaxEntries = 50000;
+// A bound on the memory of what is kept, however varied the texts (a whole report's titles
+// are all different); the cache starts afresh beyond it.
+constexpr qsizetype kMaxBytes = 3 * 1024 * 1024;
+
+// About what an entry holds: its key, its glyphs and their places, the containers.
+qsizetype bytesOf(const QString& text, const QList<QGlyphRun>& runs) {
+    qsizetype bytes = 160 + text.size() * 2;
+    for (const QGlyphRun& run : runs) {
+        bytes += 64 + run.glyphIndexes().size() * qsizetype(sizeof(quint32) + sizeof(QPointF));
+    }
+    return bytes;
+}
 
 struct RoleStyle {
     double points;
@@ -47,7 +57,7 @@ void ReportTextCache::prepare(const QPaintDevice& device) {
     }
     dpi_ = dpi;
     shaped_.clear();
-    entries_ = 0;
+    bytes_ = 0;
     // The painter scales page points to the device, and a font's point size is resolved
     // against the device's resolution before that: so size * 72 / dpi comes out right.
     const double toDevice = 72.0 / dpi;
@@ -72,8 +82,17 @@ void ReportTextCache::prepare(const QPaintDevice& device) {
         sample.createLine();
         sample.endLayout();
         const QList<QGlyphRun> runs = sample.glyphRuns();
+        scale_.at(i) = 1.0;
         if (!runs.isEmpty() && runs.front().rawFont().isValid()) {
             raw_.at(i) = runs.front().rawFont();
+            // The font comes in a whole pixel size (9 for 8.5): text measured and drawn in it
+            // would be up to 6% wider than the type size, and cut where it should fit. Glyphs
+            // are placed at the exact size instead.
+            const double exact = kStyles.at(i).points;
+            if (raw_.at(i).pixelSize() > 0) {
+                scale_.at(i) = exact / raw_.at(i).pixelSize();
+            }
+            raw_.at(i).setPixelSize(exact);
             const QList<quint32> dots = raw_.at(i).glyphIndexesForString(QStringLiteral("\u2026"));
             if (dots.size() == 1 && dots.front() != 0) {
                 ellipsis_.at(i) = dots.front();
@@ -145,10 +164,12 @@ std::optional<ReportTextCache::Shaped> ReportTextCache::shapeSimply(Role role, d
 
 ReportTextCache::Shaped ReportTextCache::shapeFully(Role role, double maxWidth,
                                                     const QString& text) const {
+    // Shaped in the font's whole pixel size, then brought to the exact size.
+    const double scale = scale_.at(role);
     const QFontMetricsF& metrics = *metrics_.at(role);
     QString shown = text;
-    if (maxWidth > 0 && metrics.horizontalAdvance(text) > maxWidth) {
-        shown = metrics.elidedText(text, Qt::ElideRight, maxWidth);
+    if (maxWidth > 0 && metrics.horizontalAdvance(text) * scale > maxWidth) {
+        shown = metrics.elidedText(text, Qt::ElideRight, maxWidth / scale);
     }
     Shaped s;
     QTextLayout layout(shown, *fonts_.at(role), device_);
@@ -157,10 +178,22 @@ ReportTextCache::Shaped ReportTextCache::shapeFully(Role role, double maxWidth,
     if (line.isValid()) {
         line.setLineWidth(1e9);
         line.setPosition(QPointF(0, 0));
-        s.width = line.naturalTextWidth();
+        s.width = line.naturalTextWidth() * scale;
     }
     layout.endLayout();
     s.runs = layout.glyphRuns();
+    if (scale != 1.0) {
+        for (QGlyphRun& run : s.runs) {
+            QRawFont font = run.rawFont();
+            font.setPixelSize(font.pixelSize() * scale);
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions) {
+                p *= scale;
+            }
+            run.setRawFont(font);
+            run.setPositions(positions);
+        }
+    }
     return s;
 }
 
@@ -171,9 +204,9 @@ const ReportTextCache::Shaped& ReportTextCache::shaped(Role role, double maxWidt
         scratch_ = simple ? std::move(*simple) : shapeFully(role, maxWidth, text);
         return scratch_;
     }
-    if (entries_ >= kMaxEntries) {
+    if (bytes_ >= kMaxBytes) {
         shaped_.clear();
-        entries_ = 0;
+        bytes_ = 0;
     }
     const quint64 key = (quint64(role) << 32) | quint32(std::lround(maxWidth * 64));
     QHash<QString, Shaped>& forBox = shaped_[key];
@@ -183,7 +216,7 @@ const ReportTextCache::Shaped& ReportTextCache::shaped(Role role, double maxWidt
     }
     std::optional<Shaped> simple = shapeSimply(role, maxWidth, text);
     Shaped s = simple ? std::move(*simple) : shapeFully(role, maxWidth, text);
-    ++entries_;
+    bytes_ += bytesOf(text, s.runs);
     return *forBox.emplace(text, std::move(s));
 }
 
@@ -205,7 +238,7 @@ void ReportTextCache::place(Role role, const QRectF& box, Qt::Alignment alignmen
         x = box.left() + (box.width() - s.width) / 2;
     }
     // The glyph runs are placed with the line's top at 0.
-    const double height = metrics.ascent() + metrics.descent();
+    const double height = (metrics.ascent() + metrics.descent()) * scale_.at(role);
     const double top = (alignment & Qt::AlignBottom) ? box.bottom() - height
                                                      : box.top() + (box.height() - height) / 2;
     const QPointF origin(x, top);

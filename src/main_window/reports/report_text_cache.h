@@ -57,10 +57,11 @@ private:
     std::array<QRawFont, RoleCount> raw_;
     std::array<quint32, RoleCount> ellipsis_{}; // the glyph of "…", 0 where the font has none
     std::array<double, RoleCount> ellipsisWidth_{};
+    std::array<double, RoleCount> scale_{}; // the exact type size over the font's pixel size
     // By role and width: the texts as shaped for that box.
     QHash<quint64, QHash<QString, Shaped>> shaped_;
-    int entries_ = 0;
-    Shaped scratch_; // a text of a role whose texts are not kept
+    qsizetype bytes_ = 0; // about what shaped_ holds
+    Shaped scratch_;      // a text of a role whose texts are not kept
     struct Batch {
         QRawFont font;
         QList<quint32> glyphs;
