@@ -21,7 +21,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the SVG icon plugin that draws every icon (libqt6svg6), nor the font whose metrics the
 # windows were sized for; the fonts for other scripts and Qt's translations are recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, fonts-liberation2")
+# libcups2 is loaded on the first print rather than linked, so dpkg-shlibdeps cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcups2, fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fonts-dejavu-core, fonts-wqy-microhei, fonts-symbola, qt6-translations-l10n")
 # Noto CJK draws Japanese and Chinese each in its own forms, at 91 MB; xvfb runs the program
