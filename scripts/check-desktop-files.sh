@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# SingleMainWindow is in the desktop entry specification since version 1.5; Debian 12's
+# SingleMainWindow is a desktop entry key that newer validators know; Debian 12's
 # validator predates it and calls it an unknown key. That one complaint is let through, and
 # nothing else.
 out=$(desktop-file-validate resources/cratewise.desktop 2>&1) || true

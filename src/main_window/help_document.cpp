@@ -1,16 +1,10 @@
 #include "main_window/help_document.h"
 
-#include "store/db_error.h"
-#include "store/file_handle.h"
+#include "store/bounded_file_read.h"
 
-#include <QFile>
 #include <QLocale>
 #include <QStringDecoder>
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cw {
 namespace {
@@ -50,76 +44,17 @@ QString sizeRefusal(qint64 size, qint64 maxBytes) {
         .arg(locale.formattedDataSize(maxBytes, 0), locale.formattedDataSize(size, 1));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 FileRead readHelpFile(const QString& path, qint64 maxBytes) {
-    const QByteArray name = QFile::encodeName(path);
-    const PathKind kind = examinePath(name); // a link to a regular file is followed
-    if (kind.kind == PathKind::Missing) {
-        return {{}, QStringLiteral("the file does not exist")};
+    const BoundedRead read = readRegularFile(path, qsizetype(maxBytes));
+    if (!read.bytes) {
+        return {{}, read.missing ? QStringLiteral("the file does not exist") : read.reason};
     }
-    if (kind.kind != PathKind::Regular) {
-        return {{}, QStringLiteral("it is ") + describePathKind(kind)};
+    if (read.bytes->size() > maxBytes) {
+        return {{}, sizeRefusal(std::max(read.fileSize, qint64(read.bytes->size())), maxBytes)};
     }
-    // O_NONBLOCK: should the name have become a FIFO since, the open does not wait for a
-    // writer; the check on the open file below then refuses it.
-    const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        return {{}, systemErrorText(errno)};
-    }
-    struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0) {
-        return {{}, systemErrorText(errno)};
-    }
-    if (!S_ISREG(opened.st_mode)) {
-        return {{}, QStringLiteral("it is no longer a regular file")};
-    }
-    if (opened.st_size > maxBytes) {
-        return {{}, sizeRefusal(opened.st_size, maxBytes)};
-    }
-    QByteArray bytes(qsizetype(opened.st_size) + 1, Qt::Uninitialized);
-    qint64 got = 0;
-    for (;;) {
-        if (got == qint64(bytes.size())) {
-            // The file grew since fstat: read on, up to the bound.
-            if (got > maxBytes) {
-                return {{}, sizeRefusal(got, maxBytes)};
-            }
-            bytes.resize(qsizetype(std::min<qint64>(got * 2, maxBytes + 1)));
-        }
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return {{}, systemErrorText(errno)};
-        }
-        if (n == 0) {
-            break;
-        }
-        got += n;
-    }
-    if (got > maxBytes) {
-        return {{}, sizeRefusal(got, maxBytes)};
-    }
-    bytes.resize(qsizetype(got));
-    return {bytes, QString()};
+    return {*read.bytes, QString()};
 }
 
 QString htmlLayoutRefusal(QStringView html) {

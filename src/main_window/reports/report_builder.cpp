@@ -1,6 +1,6 @@
 #include "main_window/reports/report_builder.h"
 
-#include "main_window/reports/report_collation.h"
+#include "main_window/reports/group_boundary.h"
 #include "main_window/reports/report_index.h"
 #include "main_window/reports/report_sql.h"
 #include "store/sqlite_database.h"
@@ -114,12 +114,10 @@ void ReportBuilder::readKeys(Database& db, QByteArray sql) {
     Statement keys = db.prepare(sql);
 
     const std::optional<Field> group = definition_.groupField;
-    const bool foldGroup = group && report_sql::isTextField(*group);
+    GroupBoundary boundary(group && report_sql::isTextField(*group));
     StreamedGroups groups;
     std::deque<std::int64_t> lastGroupOfPage; // of the pages laid out but not yet published
     std::int64_t pagesReady = 0;
-    std::string previous; // bytes, reused from row to row
-    ColumnType previousType = ColumnNull;
     PageStart cursor;
     bool begun = false;
 
@@ -159,17 +157,7 @@ void ReportBuilder::readKeys(Database& db, QByteArray sql) {
         if (group) {
             // The type first: reading the bytes may convert the value.
             const ColumnType type = keys.columnType(1);
-            const QByteArrayView value = keys.columnUtf8(1);
-            if (!startsGroup) {
-                startsGroup =
-                    foldGroup
-                        ? compareReportText(value, QByteArrayView(previous.data(),
-                                                                  qsizetype(previous.size()))) != 0
-                        : type != previousType ||
-                              value != QByteArrayView(previous.data(), qsizetype(previous.size()));
-            }
-            previous.assign(value.data(), size_t(value.size()));
-            previousType = type;
+            startsGroup = boundary.startsGroup(type, keys.columnUtf8(1));
         }
         if (startsGroup) {
             index_->appendGroup(groups.rows());

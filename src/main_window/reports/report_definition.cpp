@@ -1,6 +1,6 @@
 #include "main_window/reports/report_definition.h"
 
-#include "main_window/reports/bounded_file_read.h"
+#include "store/bounded_file_read.h"
 
 #include <QStringDecoder>
 #include <QStringList>

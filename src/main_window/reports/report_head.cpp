@@ -1,6 +1,6 @@
 #include "main_window/reports/report_head.h"
 
-#include "main_window/reports/report_collation.h"
+#include "main_window/reports/group_boundary.h"
 #include "main_window/reports/report_sql.h"
 #include "store/sqlite_database.h"
 
@@ -180,27 +180,15 @@ ReportHead readReportHead(const QString& cataloguePath, const ReportDefinition& 
     }
     among.bind(int(candidates.size() + 1), wanted);
     const std::optional<Field> group = definition.groupField;
-    const bool foldGroup = group && report_sql::isTextField(*group);
+    GroupBoundary boundary(group && report_sql::isTextField(*group));
     QVariant lastGroup;
-    std::string previous; // bytes, reused from row to row
-    ColumnType previousType = ColumnNull;
     while (among.step()) {
         bool startsGroup = head.keys.empty();
         if (group) {
             // The type first: reading the bytes may convert the value.
             const ColumnType type = among.columnType(1);
             const QVariant typed = columnAsValue(among, 1);
-            const QByteArrayView value = among.columnUtf8(1);
-            if (!startsGroup) {
-                startsGroup =
-                    foldGroup
-                        ? compareReportText(value, QByteArrayView(previous.data(),
-                                                                  qsizetype(previous.size()))) != 0
-                        : type != previousType ||
-                              value != QByteArrayView(previous.data(), qsizetype(previous.size()));
-            }
-            previous.assign(value.data(), size_t(value.size()));
-            previousType = type;
+            startsGroup = boundary.startsGroup(type, among.columnUtf8(1));
             if (startsGroup) {
                 lastGroup = typed;
             }

@@ -12,7 +12,9 @@ namespace cw {
 // opened, opened without blocking, and looked at again once open.
 struct BoundedRead {
     std::optional<QByteArray> bytes; // set when the file was read
-    QString reason; // otherwise why not, in lower case: "it is a folder, not a file"
+    QString reason;       // otherwise why not, in lower case: "it is a folder, not a file"
+    bool missing = false; // nothing at all under the name
+    qint64 fileSize = 0;  // the size the open file had, which may be more than was read
 };
 BoundedRead readRegularFile(const QString& path, qsizetype maxBytes);
 

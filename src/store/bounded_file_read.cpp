@@ -1,4 +1,4 @@
-#include "main_window/reports/bounded_file_read.h"
+#include "store/bounded_file_read.h"
 
 #include "store/db_error.h"
 #include "store/file_handle.h"
@@ -34,7 +34,7 @@ BoundedRead readRegularFile(const QString& path, qsizetype maxBytes) {
     const QByteArray name = QFile::encodeName(path);
     const PathKind kind = examinePath(name); // a link to a regular file is followed
     if (kind.kind == PathKind::Missing) {
-        return {std::nullopt, systemErrorText(ENOENT)};
+        return {std::nullopt, systemErrorText(ENOENT), true};
     }
     if (kind.kind != PathKind::Regular) {
         return {std::nullopt, QStringLiteral("it is ") + describePathKind(kind)};
@@ -56,6 +56,7 @@ BoundedRead readRegularFile(const QString& path, qsizetype maxBytes) {
     if (!S_ISREG(info.st_mode)) {
         return {std::nullopt, QStringLiteral("it is no longer a regular file")};
     }
+    const qint64 fileSize = qint64(info.st_size);
     QByteArray bytes;
     const qsizetype limit = maxBytes + 1;
     bytes.resize(std::min<qsizetype>(limit, std::max<qsizetype>(0, qsizetype(info.st_size))));
@@ -77,7 +78,7 @@ BoundedRead readRegularFile(const QString& path, qsizetype maxBytes) {
         got += n;
     }
     bytes.truncate(got);
-    return {bytes, QString()};
+    return {bytes, QString(), false, fileSize};
 }
 
 } // namespace cw
