@@ -1,0 +1,312 @@
+#include "scenarios.h"
+
+#include "bench_data.h"
+#include "catalogue_facts.h"
+#include "cratewise_screen.h"
+#include "file_cache.h"
+#include "program_run.h"
+#include "store/catalogue_schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace cw::bench::screen {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kStartTimeout = 180s;
+
+double mib(long kib) {
+    return kib < 0 ? -1 : double(kib) / 1024.0;
+}
+
+// fsync and fdatasync calls in an strace -c summary.
+long long syncsIn(const std::string& summary) {
+    std::ifstream in(summary);
+    std::string line;
+    long long calls = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) {
+            w.push_back(word);
+        }
+        if (w.size() >= 5 && (w.back() == "fsync" || w.back() == "fdatasync")) {
+            calls += std::atoll(w[3].c_str());
+        }
+    }
+    return calls;
+}
+
+} // namespace
+
+Scenarios::Scenarios(const Options& options, XClient& x, const std::string& display,
+                     Results& results)
+    : options_(options), x_(x), display_(display), results_(results) {}
+
+std::string Scenarios::catalogueIn(const std::string& folder) const {
+    return QDir(QString::fromStdString(folder))
+        .filePath(QString::fromLatin1(kCatalogueFileName))
+        .toStdString();
+}
+
+std::string Scenarios::prepareFolder(long long size, const std::string& purpose) const {
+    const QString folder = QDir(cacheFolder())
+                               .filePath(QStringLiteral("screen-%1-%2-%3")
+                                             .arg(QString::fromStdString(purpose),
+                                                  QLatin1String(kindName(benchKind())))
+                                             .arg(size));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    if (size > 0) {
+        // A copy: the program may change the file it opens (its journal mode, the edits).
+        const QString source = cachedCatalogue(size);
+        if (!QFile::copy(source, QString::fromStdString(catalogueIn(folder.toStdString())))) {
+            throw std::runtime_error("cannot copy " + source.toStdString());
+        }
+    }
+    return folder.toStdString();
+}
+
+void Scenarios::startup(long long size) {
+    const std::string folder = prepareFolder(size, "startup");
+    std::vector<RecordText> firstTexts, lastText;
+    if (size > 0) {
+        const CatalogueFacts facts(QString::fromStdString(catalogueIn(folder)));
+        firstTexts = facts.first(12);
+        lastText = facts.last(1);
+    }
+    for (int rep = 0; rep < options_.repetitions; ++rep) {
+        if (size == 0) {
+            // Each run starts as a new user's would: the catalogue is created.
+            removeCatalogue(QString::fromStdString(catalogueIn(folder)));
+        }
+        x_.forgetClosed();
+        ProgramRun run(options_.program, folder, display_);
+        CratewiseScreen screen(x_, run);
+        StartupTimes t;
+        if (!screen.waitForFirstRecord(size == 0, t, kStartTimeout)) {
+            results_.note("start-up at " + std::to_string(size) + ": " + screen.error());
+            continue;
+        }
+        results_.add("Screen_StartupBeyondSplash", size, t.beyondSplash());
+        results_.add("Screen_ExecToSplash", size, t.splashMapped);
+        results_.add("Screen_SplashShown", size, t.splashShown());
+        results_.add("Screen_SplashToFirstRecord", size, t.firstRecord - t.splashUnmapped);
+        if (size > 0) {
+            results_.add("Screen_ReadBack", size, screen.readBackMs(100));
+            // Next and Previous over the first records, then Last and First in turn: only
+            // moves that show other texts are timed.
+            for (std::size_t i = 1; i < firstTexts.size(); ++i) {
+                const double ms = screen.move(keys::F2, firstTexts[i] != firstTexts[i - 1]);
+                if (ms > 0) {
+                    results_.add("Screen_MoveNext", size, ms);
+                }
+            }
+            for (std::size_t i = firstTexts.size() - 1; i > 0; --i) {
+                const double ms = screen.move(keys::F3, firstTexts[i] != firstTexts[i - 1]);
+                if (ms > 0) {
+                    results_.add("Screen_MovePrevious", size, ms);
+                }
+            }
+            const bool differ = firstTexts.front() != lastText.front();
+            for (int i = 0; i < 5; ++i) {
+                if (const double ms = screen.move(keys::F6, differ); ms > 0) {
+                    results_.add("Screen_MoveLast", size, ms);
+                }
+                if (const double ms = screen.move(keys::F5, differ); ms > 0) {
+                    results_.add("Screen_MoveFirst", size, ms);
+                }
+            }
+            if (!differ) {
+                results_.note("the first and last record show alike; Last/First not timed");
+            }
+        }
+        if (rep == 0) {
+            mappedFiles_ = run.mappedFiles();
+        }
+        screen.close();
+        if (!run.waitForExit(30s, x_)) {
+            results_.note("the program did not end after its close box at " + std::to_string(size));
+        }
+        if (!screen.error().empty()) {
+            results_.note("at " + std::to_string(size) + ": " + screen.error());
+        }
+    }
+}
+
+std::vector<std::string> Scenarios::filesForColdStart(long long size, const std::string& folder) {
+    if (mappedFiles_.empty()) {
+        // One warm run to learn what the program maps.
+        x_.forgetClosed();
+        ProgramRun run(options_.program, folder, display_);
+        CratewiseScreen screen(x_, run);
+        StartupTimes t;
+        screen.waitForFirstRecord(size == 0, t, kStartTimeout);
+        mappedFiles_ = run.mappedFiles();
+        screen.close();
+        run.waitForExit(30s, x_);
+    }
+    std::vector<std::string> files = mappedFiles_;
+    files.push_back(catalogueIn(folder));
+    files.push_back(options_.program);
+    return files;
+}
+
+void Scenarios::coldStartup(long long size) {
+    const std::string folder = prepareFolder(size, "cold");
+    const std::vector<std::string> files = filesForColdStart(size, folder);
+    for (int rep = 0; rep < options_.repetitions; ++rep) {
+        const std::string method = evict(files, options_.dropAllCaches);
+        const Residency left = residency(files);
+        x_.forgetClosed();
+        ProgramRun run(options_.program, folder, display_);
+        CratewiseScreen screen(x_, run);
+        StartupTimes t;
+        if (screen.waitForFirstRecord(size == 0, t, kStartTimeout)) {
+            results_.add("Screen_ColdStartupBeyondSplash", size, t.beyondSplash());
+            results_.add("Screen_ColdSplashToFirstRecord", size, t.firstRecord - t.splashUnmapped);
+            results_.counter("Screen_ColdStartupBeyondSplash", size, "still_cached_pct",
+                             100.0 * left.share());
+            results_.counter("Screen_ColdStartupBeyondSplash", size, "files", double(files.size()));
+            results_.label("Screen_ColdStartupBeyondSplash", size, "evicted_by=" + method);
+        } else {
+            results_.note("cold start-up at " + std::to_string(size) + ": " + screen.error());
+        }
+        screen.close();
+        run.waitForExit(30s, x_);
+    }
+}
+
+void Scenarios::session(long long size) {
+    const std::string folder = prepareFolder(size, "session");
+    x_.forgetClosed();
+    ProgramRun run(options_.program, folder, display_);
+    CratewiseScreen screen(x_, run);
+    const std::string figure = "Screen_SessionPeak";
+    auto stage = [&](const char* name) {
+        results_.counter(figure, size, std::string(name) + "_MiB", mib(run.statusKib("VmHWM")));
+    };
+    StartupTimes t;
+    if (!screen.waitForFirstRecord(size == 0, t, kStartTimeout)) {
+        results_.note("session at " + std::to_string(size) + ": " + screen.error());
+        return;
+    }
+    stage("first_record");
+    if (size > 0) {
+        const CatalogueFacts facts(QString::fromStdString(catalogueIn(folder)));
+        const RecordText first = facts.first(1).front();
+        const int moves = int(std::min<long long>(10'000, facts.count() - 1));
+        const std::vector<RecordText> tail = facts.last(moves + 1);
+        if (const double ms = screen.move(keys::F6, tail.front() != first); ms > 0) {
+            results_.add("Screen_SessionLast", size, ms);
+        }
+        stage("last");
+        std::vector<double> timed;
+        for (int k = 1; k <= moves; ++k) {
+            const double ms =
+                screen.move(keys::F3, tail[std::size_t(k)] != tail[std::size_t(k - 1)]);
+            if (ms > 0) {
+                results_.add("Screen_SessionMove", size, ms);
+                timed.push_back(ms);
+            } else if (ms < 0) {
+                break;
+            }
+        }
+        results_.counter("Screen_SessionMove", size, "p99_ms", percentile(timed, 99));
+        results_.counter("Screen_SessionMove", size, "max_ms", percentile(timed, 100));
+        stage("moves");
+        const double miss = screen.findMiss(facts.missTerm());
+        if (miss > 0) {
+            results_.add("Screen_FindMiss", size, miss);
+        }
+        const std::string term = facts.hitTerm(tail.back());
+        if (const double hit = term.empty() ? -1 : screen.findHit(term); hit > 0) {
+            results_.add("Screen_FindHit", size, hit);
+        }
+        screen.closeFind();
+        stage("find");
+        if (const double ms = screen.report('r'); ms > 0) {
+            results_.add("Screen_ReportByArtist", size, ms);
+        }
+        stage("artist_report");
+        if (const double ms = screen.report('e'); ms > 0) {
+            results_.add("Screen_ReportByTitle", size, ms);
+        }
+        stage("title_report");
+    }
+    stage("before_close");
+    const long lastSample = run.statusKib("VmHWM");
+    screen.close();
+    if (!run.waitForExit(60s, x_)) {
+        results_.note("the program did not end after the session at " + std::to_string(size));
+        return;
+    }
+    // The kernel's peak at the end, or the last one read while it ran if that was higher (the
+    // two are kept a little apart by the kernel's accounting).
+    results_.add(figure, size, mib(std::max(run.maxRssKib(), lastSample)), "MiB");
+    results_.counter(figure, size, "wait4_MiB", mib(run.maxRssKib()));
+    if (!screen.error().empty()) {
+        results_.note("session at " + std::to_string(size) + ": " + screen.error());
+    }
+}
+
+void Scenarios::writeBack(long long size) {
+    const std::string folder = prepareFolder(size, "writeback");
+    constexpr int kEdits = 100;
+    // One run timed, then two under strace: edits and moves, and the same moves alone.
+    auto runOnce = [&](bool edit, const std::vector<std::string>& wrapper, bool timed) {
+        x_.forgetClosed();
+        ProgramRun run(options_.program, folder, display_, wrapper);
+        CratewiseScreen screen(x_, run);
+        StartupTimes t;
+        if (!screen.waitForFirstRecord(false, t, kStartTimeout)) {
+            results_.note("write-back run: " + screen.error());
+            return false;
+        }
+        for (int i = 0; i < kEdits; ++i) {
+            if (edit && !screen.typeIntoArtist('x')) {
+                break;
+            }
+            const double ms = screen.move(keys::F2, true);
+            if (ms < 0) {
+                break;
+            }
+            if (timed) {
+                results_.add(edit ? "Screen_WriteBackMove" : "Screen_MoveNextNoEdit", size, ms);
+            }
+        }
+        screen.close();
+        const bool ended = run.waitForExit(60s, x_);
+        if (!screen.error().empty()) {
+            results_.note("write-back run: " + screen.error());
+        }
+        return ended && screen.error().empty();
+    };
+    runOnce(true, {}, true);
+    runOnce(false, {}, true);
+    const std::string strace = "/usr/bin/strace";
+    if (!QFile::exists(QString::fromStdString(strace))) {
+        results_.note("strace is missing: write-back syncs not counted (scripts/setup-deps.sh)");
+        return;
+    }
+    const std::string withEdits = folder + "/strace-edits.txt";
+    const std::string movesOnly = folder + "/strace-moves.txt";
+    auto traced = [&](const std::string& out) {
+        return std::vector<std::string>{strace, "-f", "-c", "-e", "trace=fsync,fdatasync",
+                                        "-o",   out};
+    };
+    if (runOnce(true, traced(withEdits), false) && runOnce(false, traced(movesOnly), false)) {
+        const long long edits = syncsIn(withEdits);
+        const long long moves = syncsIn(movesOnly);
+        results_.add("Screen_WriteBackSyncs", size, double(edits - moves) / kEdits, "syncs");
+        results_.counter("Screen_WriteBackSyncs", size, "with_edits", double(edits));
+        results_.counter("Screen_WriteBackSyncs", size, "moves_only", double(moves));
+    }
+}
+
+} // namespace cw::bench::screen
