@@ -14,6 +14,8 @@
 //   --wm                       run openbox on the display
 //   --drop-caches              empty the whole page cache (root) rather than the files'
 //   --program=PATH             another build of the program
+// Beside each start-up and move it runs screen_floor, a bare Qt window doing the same, whose
+// figures (Screen_Floor*) are the floors of the program's.
 // CW_BENCH_LARGE=1 adds 10M albums to every list; CW_BENCH_KIND picks the catalogues' kind.
 #include "bench_data.h"
 #include "scenarios.h"
@@ -56,8 +58,9 @@ bool startsWith(const char* arg, const char* prefix, std::string& value) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Options options;
-    options.program =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "cratewise").string();
+    const auto bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    options.program = (bin / "cratewise").string();
+    options.floorProgram = (bin / "screen_floor").string();
     options.startupSizes = {0, 10'000, 100'000, 1'000'000};
     options.coldSizes = {1'000'000};
     options.sessionSizes = {0, 1'000'000};
@@ -101,6 +104,9 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (!std::filesystem::exists(options.floorProgram)) {
+        options.floorProgram.clear();
+    }
     if (!std::filesystem::exists(options.program)) {
         std::fprintf(stderr, "bench_screen: no program at %s\n", options.program.c_str());
         return 1;
@@ -126,8 +132,9 @@ int main(int argc, char** argv) {
         results.note(std::string("catalogues: ") + kindName(benchKind()) +
                      (windowManager ? "; openbox on the display" : "; no window manager"));
         if (runs({"Screen_StartupBeyondSplash", "Screen_ExecToSplash", "Screen_SplashShown",
-                  "Screen_SplashToFirstRecord", "Screen_MoveNext", "Screen_MovePrevious",
-                  "Screen_MoveLast", "Screen_MoveFirst"})) {
+                  "Screen_SplashToFirstRecord", "Screen_ReadBack", "Screen_MoveNext",
+                  "Screen_MovePrevious", "Screen_MoveLast", "Screen_MoveFirst",
+                  "Screen_FloorFirstRecord", "Screen_FloorMoveNext"})) {
             for (const long long size : options.startupSizes) {
                 std::fprintf(stderr, "bench_screen: start-up at %lld\n", size);
                 scenarios.startup(size);

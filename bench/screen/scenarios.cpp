@@ -74,67 +74,90 @@ std::string Scenarios::prepareFolder(long long size, const std::string& purpose)
 
 void Scenarios::startup(long long size) {
     const std::string folder = prepareFolder(size, "startup");
+    startupRuns(size, folder, false);
+    if (!options_.floorProgram.empty()) {
+        startupRuns(size, folder, true);
+    }
+}
+
+void Scenarios::startupRuns(long long size, const std::string& folder, bool floor) {
     std::vector<RecordText> firstTexts, lastText;
     if (size > 0) {
         const CatalogueFacts facts(QString::fromStdString(catalogueIn(folder)));
         firstTexts = facts.first(12);
         lastText = facts.last(1);
     }
+    // Each figure names the floor's in its label; the floor's own are Screen_Floor*.
+    const std::string prefix = floor ? "Screen_Floor" : "Screen_";
+    auto add = [&](const std::string& name, double ms, const char* floorName) {
+        results_.add(prefix + name, size, ms);
+        if (!floor && floorName && !options_.floorProgram.empty()) {
+            results_.label(prefix + name, size, std::string("floor=Screen_Floor") + floorName);
+        }
+    };
     for (int rep = 0; rep < options_.repetitions; ++rep) {
         if (size == 0) {
             // Each run starts as a new user's would: the catalogue is created.
             removeCatalogue(QString::fromStdString(catalogueIn(folder)));
         }
         x_.forgetClosed();
-        ProgramRun run(options_.program, folder, display_);
+        ProgramRun run(floor ? options_.floorProgram : options_.program, folder, display_);
         CratewiseScreen screen(x_, run);
         StartupTimes t;
-        if (!screen.waitForFirstRecord(size == 0, t, kStartTimeout)) {
-            results_.note("start-up at " + std::to_string(size) + ": " + screen.error());
+        // The floor has no captions: on an empty catalogue it shows texts of its own.
+        if (!screen.waitForFirstRecord(size == 0 && !floor, t, kStartTimeout)) {
+            results_.note(prefix + "start-up at " + std::to_string(size) + ": " + screen.error());
             continue;
         }
-        results_.add("Screen_StartupBeyondSplash", size, t.beyondSplash());
-        results_.add("Screen_ExecToSplash", size, t.splashMapped);
-        results_.add("Screen_SplashShown", size, t.splashShown());
-        results_.add("Screen_SplashToFirstRecord", size, t.firstRecord - t.splashUnmapped);
+        if (floor) {
+            add("FirstRecord", t.firstRecord, nullptr);
+        } else {
+            add("StartupBeyondSplash", t.beyondSplash(), "FirstRecord");
+            add("ExecToSplash", t.splashMapped, nullptr);
+            add("SplashShown", t.splashShown(), nullptr);
+            add("SplashToFirstRecord", t.firstRecord - t.splashUnmapped, nullptr);
+        }
         if (size > 0) {
-            results_.add("Screen_ReadBack", size, screen.readBackMs(100));
+            if (!floor) {
+                add("ReadBack", screen.readBackMs(100), nullptr);
+            }
             // Next and Previous over the first records, then Last and First in turn: only
             // moves that show other texts are timed.
             for (std::size_t i = 1; i < firstTexts.size(); ++i) {
                 const double ms = screen.move(keys::F2, firstTexts[i] != firstTexts[i - 1]);
                 if (ms > 0) {
-                    results_.add("Screen_MoveNext", size, ms);
+                    add("MoveNext", ms, "MoveNext");
                 }
             }
             for (std::size_t i = firstTexts.size() - 1; i > 0; --i) {
                 const double ms = screen.move(keys::F3, firstTexts[i] != firstTexts[i - 1]);
                 if (ms > 0) {
-                    results_.add("Screen_MovePrevious", size, ms);
+                    add("MovePrevious", ms, "MovePrevious");
                 }
             }
             const bool differ = firstTexts.front() != lastText.front();
             for (int i = 0; i < 5; ++i) {
                 if (const double ms = screen.move(keys::F6, differ); ms > 0) {
-                    results_.add("Screen_MoveLast", size, ms);
+                    add("MoveLast", ms, "MoveLast");
                 }
                 if (const double ms = screen.move(keys::F5, differ); ms > 0) {
-                    results_.add("Screen_MoveFirst", size, ms);
+                    add("MoveFirst", ms, "MoveFirst");
                 }
             }
             if (!differ) {
                 results_.note("the first and last record show alike; Last/First not timed");
             }
         }
-        if (rep == 0) {
+        if (rep == 0 && !floor) {
             mappedFiles_ = run.mappedFiles();
         }
         screen.close();
         if (!run.waitForExit(30s, x_)) {
-            results_.note("the program did not end after its close box at " + std::to_string(size));
+            results_.note(prefix + ": the program did not end after its close box at " +
+                          std::to_string(size));
         }
         if (!screen.error().empty()) {
-            results_.note("at " + std::to_string(size) + ": " + screen.error());
+            results_.note(prefix + " at " + std::to_string(size) + ": " + screen.error());
         }
     }
 }

@@ -10,6 +10,7 @@ namespace cw::bench::screen {
 
 struct Options {
     std::string program;                 // the real program's executable
+    std::string floorProgram;            // screen_floor: what Qt and X11 need for the same
     std::vector<long long> startupSizes; // warm start-up and paging; 0 is an empty catalogue
     std::vector<long long> coldSizes;    // start-up with the catalogue and program out of cache
     std::vector<long long> sessionSizes; // whole-session peak memory; 0 is the baseline
@@ -33,6 +34,8 @@ private:
     std::string prepareFolder(long long size, const std::string& purpose) const;
     std::string catalogueIn(const std::string& folder) const;
     std::vector<std::string> filesForColdStart(long long size, const std::string& folder);
+    // The start-ups and moves of one program (the real one, or the floor).
+    void startupRuns(long long size, const std::string& folder, bool floor);
 
     const Options& options_;
     XClient& x_;
