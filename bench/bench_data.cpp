@@ -127,6 +127,15 @@ void removeCatalogue(const QString& path) {
     }
 }
 
+void quietOffscreenPlatform() {
+    static const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (!message.startsWith(QLatin1String("This plugin does not support"))) {
+                previous(type, context, message);
+            }
+        });
+}
+
 std::int64_t peakResidentBytes() {
     std::ifstream status("/proc/self/status");
     std::string line;

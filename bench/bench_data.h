@@ -57,6 +57,10 @@ QString workingCopy(std::int64_t count, const char* tag = "work");
 // Removes a catalogue with the files SQLite keeps beside it.
 void removeCatalogue(const QString& path);
 
+// The offscreen platform warns each time a window asks it for what only a desktop has (size
+// hints, raising); this drops those lines, so a benchmark's table stays readable.
+void quietOffscreenPlatform();
+
 // Peak resident memory in bytes of this process so far (VmHWM).
 std::int64_t peakResidentBytes();
 

@@ -460,6 +460,7 @@ BENCHMARK(BM_TitleWholePdf)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    cw::bench::quietOffscreenPlatform();
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (argc == 3 && std::strcmp(argv[1], "--cw-preview-peak") == 0) {

@@ -1,9 +1,9 @@
 #include "cratewise_screen.h"
 
 #include "app/frm_splash.h"
-#include "app/twips.h"
 #include "main_window/frm_data_ent.h"
 #include "pixels.h"
+#include "services/twips.h"
 
 #include <thread>
 

@@ -3,8 +3,8 @@
 // the main window has them, showing the catalogue's first records; F2, F3, F5 and F6 show the
 // next, previous, first and last of them with texts already in memory. Run in a folder that
 // holds a catalogue, as the program is; with none it shows fixed texts.
-#include "app/twips.h"
 #include "main_window/frm_data_ent.h"
+#include "services/twips.h"
 #include "store/catalogue_schema.h"
 
 #include <QAction>
