@@ -57,6 +57,11 @@ QString workingCopy(std::int64_t count, const char* tag = "work");
 // Removes a catalogue with the files SQLite keeps beside it.
 void removeCatalogue(const QString& path);
 
+// Runs the registered benchmarks with their repetitions interleaved at random unless the
+// command line says otherwise, so a benchmark and its floor see the same drift of a shared
+// machine; the exit status.
+int runInterleaved(int argc, char** argv);
+
 // The offscreen platform warns each time a window asks it for what only a desktop has (size
 // hints, raising); this drops those lines, so a benchmark's table stays readable.
 void quietOffscreenPlatform();

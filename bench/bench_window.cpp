@@ -1,6 +1,7 @@
 // The real main window offscreen at 10k, 100k and 1M albums: open to the first record shown,
 // the moves with the fields updated, a write-back, New + store, Delete, and Find from the
-// dialog. Each names its raw SQLite floors (floor/) in its label, as bench_record_set does.
+// dialog. Each names its raw SQLite floors (floor/, built into this program too) in its label,
+// as bench_record_set does.
 #include "bench_data.h"
 
 #include "find/frm_find.h"
@@ -270,11 +271,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     cw::bench::quietOffscreenPlatform();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // With the floors in this program, interleaved: a window's figure and its floor see the
+    // same machine.
+    return cw::bench::runInterleaved(argc, argv);
 }

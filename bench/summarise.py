@@ -58,6 +58,9 @@ class Figure:
         scale = 1e-3 if self.unit == "s" else 1.0  # bench_screen's ranges are in its unit, ms
         self.range = ((run["min"] * scale, run["max"] * scale)
                       if "min" in run and "max" in run else None)
+        if "peak_MiB" in self.counters:
+            # A peak-memory probe: its time is that of a whole process, its figure the peak.
+            self.unit, self.value = "MiB", self.counters["peak_MiB"]
 
     def show(self, value=None):
         value = self.value if value is None else value
@@ -86,7 +89,9 @@ def key(name):
 
 
 def load(paths):
+    """Figures by (name, size), and each program's own by (program, name, size)."""
     figures = {}
+    own = {}
     notes = []
     for path in paths:
         with open(path, encoding="utf-8") as f:
@@ -105,17 +110,17 @@ def load(paths):
                 continue  # repetitions without aggregates: the first stands
             # Registration order, whatever order the repetitions ran in.
             rank = (run.get("family_index", 0), run.get("per_family_instance_index", 0))
-            figures[k] = Figure(run, program, rank)
-    return figures, notes
+            figure = Figure(run, program, rank)
+            if (program,) + k not in own:
+                own[(program,) + k] = figure
+            figures.setdefault(k, figure)
+    return figures, own, notes
 
 
-def medians_tables(figures):
-    programs = []
-    for f in figures.values():
-        if f.program not in programs:
-            programs.append(f.program)
-    for program in sorted(programs):
-        mine = {k: f for k, f in figures.items() if f.program == program}
+def medians_tables(own):
+    programs = sorted({program for program, _, _ in own})
+    for program in programs:
+        mine = {(name, arg): f for (p, name, arg), f in own.items() if p == program}
         sizes = sorted({arg for _, arg in mine}, key=size_order)
         names = sorted({name for name, _ in mine},
                        key=lambda n: min(f.rank for (m, _), f in mine.items() if m == n))
@@ -128,8 +133,8 @@ def medians_tables(figures):
         print()
 
 
-def floors_table(figures):
-    rows = [(k, f) for k, f in figures.items() if f.floors]
+def floors_table(figures, own):
+    rows = [((name, arg), f) for (_, name, arg), f in own.items() if f.floors]
     if not rows:
         return
     print("### Against the floors\n")
@@ -143,7 +148,9 @@ def floors_table(figures):
     for (name, arg), f in rows:
         cells = [name, size_name(arg), f.show()]
         for floor in (f.floors + [None, None])[:2]:
-            base = figures.get((floor, arg)) if floor else None
+            # The floor measured in the same program (interleaved with the figure) if it was.
+            base = (own.get((f.program, floor, arg)) or figures.get((floor, arg))
+                    if floor else None)
             if base is None:
                 cells += [floor or "", "", ""]
             else:
@@ -152,8 +159,8 @@ def floors_table(figures):
     print()
 
 
-def counters_table(figures):
-    rows = [(k, f) for k, f in figures.items()
+def counters_table(own):
+    rows = [((name, arg), f) for (_, name, arg), f in own.items()
             if f.counters or f.label or (f.range and f.range[0] != f.range[1])]
     if not rows:
         return
@@ -177,13 +184,13 @@ def main(argv):
     machine = None
     if len(argv) >= 2 and argv[0] == "--machine":
         machine, argv = argv[1], argv[2:]
-    figures, notes = load(argv)
+    figures, own, notes = load(argv)
     if machine:
         with open(machine, encoding="utf-8") as f:
             print(f.read().rstrip() + "\n")
-    medians_tables(figures)
-    floors_table(figures)
-    counters_table(figures)
+    medians_tables(own)
+    floors_table(figures, own)
+    counters_table(own)
     if notes:
         print("### Notes\n")
         for n in notes:

@@ -10,7 +10,7 @@ namespace cw::bench {
 namespace {
 
 void threadsCounter(benchmark::State& state, unsigned threads) {
-    state.counters["threads"] = threads;
+    state.counters["reader_threads"] = threads;
 }
 
 // The key ranges read side by side and joined in key order, as the product's loader does.

@@ -58,7 +58,7 @@ void scanOne(benchmark::State& state, Order order, const QByteArray& term) {
         found = sqlite3_step(find) == SQLITE_ROW ? sqlite3_column_int64(find, 0) : -1;
         sqlite3_reset(find);
     }
-    state.counters["threads"] = 1;
+    state.counters["reader_threads"] = 1;
     state.counters["found_key"] = double(found);
 }
 
@@ -95,7 +95,7 @@ void scanRanges(benchmark::State& state, Order order, const QByteArray& term) {
         const unsigned lowest = lowestMatch.load();
         found = lowest < readers.size() ? foundIn[lowest] : -1;
     }
-    state.counters["threads"] = readers.size();
+    state.counters["reader_threads"] = readers.size();
     state.counters["found_key"] = double(found);
 }
 

@@ -43,9 +43,20 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& folder,
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    sampler_ = std::jthread([this](std::stop_token stop) {
+        while (!stop.stop_requested()) {
+            const long rss = statusKib("VmRSS");
+            if (rss > sampledPeak_.load()) {
+                sampledPeak_.store(rss);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
 }
 
 ProgramRun::~ProgramRun() {
+    sampler_.request_stop();
+    sampler_.join();
     if (!ended_) {
         endChild(pid_);
     }
@@ -58,6 +69,7 @@ bool ProgramRun::running() {
     int status = 0;
     rusage usage{};
     if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+        sampler_.request_stop();
         ended_ = true;
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         maxRssKib_ = usage.ru_maxrss;

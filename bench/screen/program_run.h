@@ -2,8 +2,10 @@
 
 #include "x_client.h"
 
+#include <atomic>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace cw::bench::screen {
@@ -33,6 +35,10 @@ public:
     int exitStatus() const { return status_; }
     // The kernel's peak resident size of the ended program (wait4), KiB.
     long maxRssKib() const { return maxRssKib_; }
+    // The highest resident size read every few milliseconds while it ran, KiB. The kernel's
+    // own peak misses memory handed back between its updates (a large free), this does not
+    // miss what stays for longer than the interval.
+    long sampledPeakKib() const { return sampledPeak_.load(); }
 
 private:
     pid_t pid_ = -1;
@@ -40,6 +46,8 @@ private:
     int status_ = -1;
     long maxRssKib_ = -1;
     Clock::time_point started_;
+    std::atomic<long> sampledPeak_{-1};
+    std::jthread sampler_;
 };
 
 } // namespace cw::bench::screen

@@ -211,8 +211,11 @@ void Scenarios::session(long long size) {
     ProgramRun run(options_.program, folder, display_);
     CratewiseScreen screen(x_, run);
     const std::string figure = "Screen_SessionPeak";
+    long highestStage = -1;
     auto stage = [&](const char* name) {
-        results_.counter(figure, size, std::string(name) + "_MiB", mib(run.statusKib("VmHWM")));
+        const long peak = run.statusKib("VmHWM");
+        highestStage = std::max(highestStage, peak);
+        results_.counter(figure, size, std::string(name) + "_MiB", mib(peak));
     };
     StartupTimes t;
     if (!screen.waitForFirstRecord(size == 0, t, kStartTimeout)) {
@@ -269,10 +272,14 @@ void Scenarios::session(long long size) {
         results_.note("the program did not end after the session at " + std::to_string(size));
         return;
     }
-    // The kernel's peak at the end, or the last one read while it ran if that was higher (the
-    // two are kept a little apart by the kernel's accounting).
-    results_.add(figure, size, mib(std::max(run.maxRssKib(), lastSample)), "MiB");
+    // The highest of the kernel's peak at the end, the peaks read after each step and the
+    // resident size sampled all along: the kernel updates its peak only now and then, and
+    // memory handed back in between (a large free) escapes it.
+    results_.add(figure, size,
+                 mib(std::max({run.maxRssKib(), lastSample, run.sampledPeakKib(), highestStage})),
+                 "MiB");
     results_.counter(figure, size, "wait4_MiB", mib(run.maxRssKib()));
+    results_.counter(figure, size, "sampled_rss_MiB", mib(run.sampledPeakKib()));
     if (!screen.error().empty()) {
         results_.note("session at " + std::to_string(size) + ": " + screen.error());
     }
