@@ -84,7 +84,8 @@ def show_seconds(value):
 def key(name):
     # "WriteBack/10000/iterations:200/repeats:5" -> ("WriteBack", "10000")
     parts = name.split("/")
-    args = [p for p in parts[1:] if not re.match(r"^(iterations|repeats|min_time)", p)]
+    args = [p for p in parts[1:]
+            if not re.match(r"^(iterations|repeats|min_time|real_time|process_time|threads)", p)]
     return parts[0], "/".join(args)
 
 
