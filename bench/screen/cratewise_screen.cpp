@@ -46,6 +46,19 @@ void CratewiseScreen::focusOn(xcb_window_t window) {
     }
 }
 
+std::string CratewiseScreen::windowsSeen() const {
+    std::string seen;
+    for (const TrackedWindow& w : x_.windows()) {
+        if (w.maps > 0 && !w.frame) {
+            seen += " [" + (w.name.empty() ? std::string("unnamed") : w.name) +
+                    (w.mapped ? ", mapped" : ", unmapped") +
+                    (w.overrideRedirect ? ", override-redirect" : "") +
+                    (w.transientFor ? ", transient" : "") + "]";
+        }
+    }
+    return seen.empty() ? " none" : seen;
+}
+
 bool CratewiseScreen::fail(const std::string& what) {
     if (error_.empty()) {
         error_ = what;
@@ -110,7 +123,7 @@ bool CratewiseScreen::waitForFirstRecord(bool empty, StartupTimes& times,
             std::this_thread::sleep_for(200us);
         }
     }
-    return fail("the first record did not show in time");
+    return fail("the first record did not show in time; windows seen:" + windowsSeen());
 }
 
 Image CratewiseScreen::recordTexts() {
@@ -191,6 +204,26 @@ bool CratewiseScreen::waitUnmapped(xcb_window_t window, std::chrono::millisecond
     return fail("a window did not close");
 }
 
+bool CratewiseScreen::openMenu(char accessKey) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        focusOn(main_);
+        const Clock::time_point pressed = Clock::now();
+        x_.key(std::uint32_t(accessKey), {keys::Alt});
+        while (Clock::now() - pressed < 2s) {
+            x_.pump();
+            if (newWindowSince(pressed, true)) {
+                x_.idle(30ms); // the menu takes its keys once it is up
+                return true;
+            }
+            std::this_thread::sleep_for(200us);
+        }
+        // The keys went elsewhere (a window manager moved the focus meanwhile): again.
+        x_.key(keys::Escape);
+        focused_ = 0;
+    }
+    return fail(std::string("the menu of Alt+") + accessKey + " did not open");
+}
+
 bool CratewiseScreen::openFind() {
     if (find_) {
         if (const TrackedWindow* w = x_.byId(find_); w && w->mapped) {
@@ -198,10 +231,10 @@ bool CratewiseScreen::openFind() {
         }
         find_ = 0;
     }
-    focusOn(main_);
+    if (!openMenu('r')) {
+        return false;
+    }
     const Clock::time_point asked = Clock::now();
-    x_.key('r', {keys::Alt});
-    x_.idle(100ms); // the Record menu opens
     x_.key('f');
     while (Clock::now() - asked < 5s) {
         x_.pump();
@@ -297,9 +330,9 @@ void CratewiseScreen::closeFind() {
 }
 
 double CratewiseScreen::report(char item) {
-    focusOn(main_);
-    x_.key('p', {keys::Alt});
-    x_.idle(100ms); // the Report menu opens
+    if (!openMenu('p')) {
+        return -1;
+    }
     const Clock::time_point pressed = Clock::now();
     x_.key(std::uint32_t(item));
     const TrackedWindow* window = nullptr;
@@ -311,7 +344,7 @@ double CratewiseScreen::report(char item) {
         }
     }
     if (!window) {
-        fail("the report window did not open");
+        fail("the report window did not open; windows seen:" + windowsSeen());
         return -1;
     }
     const xcb_window_t id = window->id;

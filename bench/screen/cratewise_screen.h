@@ -53,6 +53,8 @@ public:
 private:
     Image recordTexts();
     bool locateMainWindow();
+    // Opens a menu of the main window by its access key and waits until it is up.
+    bool openMenu(char accessKey);
     bool openFind();
     // A window mapped after the given time that is none of the program's known ones.
     const TrackedWindow* newWindowSince(Clock::time_point since, bool popup) const;
@@ -61,6 +63,8 @@ private:
     // Gives the window the keyboard, and the program a moment to take it, unless it has it.
     void focusOn(xcb_window_t window);
     bool fail(const std::string& what);
+    // The program's windows as seen, for a failure's message.
+    std::string windowsSeen() const;
 
     XClient& x_;
     ProgramRun& run_;

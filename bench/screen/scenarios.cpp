@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 180s;
+constexpr auto kStartTimeout = 60s;
 
 double mib(long kib) {
     return kib < 0 ? -1 : double(kib) / 1024.0;

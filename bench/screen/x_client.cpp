@@ -105,6 +105,14 @@ TrackedWindow* XClient::track(xcb_window_t window) {
     return nullptr;
 }
 
+void XClient::markMapped(TrackedWindow& w, Clock::time_point when) {
+    w.mapped = true;
+    w.mappedAt = when;
+    ++w.maps;
+    w.name = readName(w.id);
+    w.transientFor = readTransientFor(w.id);
+}
+
 void XClient::pump() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(conn_)) {
         const Clock::time_point now = Clock::now();
@@ -120,17 +128,28 @@ void XClient::pump() {
                 const std::uint32_t mask =
                     XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
                 xcb_change_window_attributes(conn_, e->window, XCB_CW_EVENT_MASK, &mask);
+                // A window manager may have mapped it inside its frame before that took
+                // effect, and its map is no longer the root's to see; asked after, the server
+                // answers after.
+                const Freed<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(
+                    conn_, xcb_get_window_attributes(conn_, e->window), nullptr));
+                if (a && a->map_state != XCB_MAP_STATE_UNMAPPED) {
+                    markMapped(windows_.back(), Clock::now());
+                }
+            }
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            const auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+            if (TrackedWindow* parent = track(e->parent)) {
+                parent->frame = true;
             }
             break;
         }
         case XCB_MAP_NOTIFY: {
             const auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
             if (TrackedWindow* w = track(e->window); w && !w->mapped) {
-                w->mapped = true;
-                w->mappedAt = now;
-                ++w->maps;
-                w->name = readName(e->window);
-                w->transientFor = readTransientFor(e->window);
+                markMapped(*w, now);
             }
             break;
         }
@@ -184,7 +203,7 @@ void XClient::forgetClosed() {
 
 const TrackedWindow* XClient::find(const std::function<bool(const TrackedWindow&)>& match) const {
     for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-        if (match(*it)) {
+        if (!it->frame && match(*it)) {
             return &*it;
         }
     }

@@ -30,6 +30,7 @@ struct TrackedWindow {
     std::string name;
     xcb_window_t transientFor = 0;
     bool overrideRedirect = false;
+    bool frame = false; // a window manager's frame around one of the others
     bool mapped = false;
     bool destroyed = false;
     int maps = 0;
@@ -60,7 +61,7 @@ public:
     const std::vector<TrackedWindow>& windows() const { return windows_; }
     // Drops the windows that are gone, so a new run of the program starts with none.
     void forgetClosed();
-    // The last window seen that matches, or null.
+    // The last window seen that matches, or null; never a window manager's frame.
     const TrackedWindow* find(const std::function<bool(const TrackedWindow&)>& match) const;
     const TrackedWindow* byId(xcb_window_t id) const;
 
@@ -88,6 +89,7 @@ private:
     std::string readName(xcb_window_t window);
     xcb_window_t readTransientFor(xcb_window_t window);
     TrackedWindow* track(xcb_window_t window);
+    void markMapped(TrackedWindow& w, Clock::time_point when);
     std::uint8_t keycode(std::uint32_t keysym) const;
     void fake(std::uint8_t type, std::uint8_t detail);
 
