@@ -85,7 +85,7 @@ def key(name):
     # "WriteBack/10000/iterations:200/repeats:5" -> ("WriteBack", "10000")
     parts = name.split("/")
     args = [p for p in parts[1:]
-            if not re.match(r"^(iterations|repeats|min_time|real_time|process_time|threads)", p)]
+            if not re.match(r"^(iterations|repeats|min_time|real_time|process_time|manual_time|threads)", p)]
     return parts[0], "/".join(args)
 
 
