@@ -60,9 +60,8 @@ void generateCatalogue(const QString& path, std::int64_t count, std::uint32_t se
                                "PRAGMA locking_mode = EXCLUSIVE", "PRAGMA cache_size = -131072"}) {
         check(conn, sqlite3_exec(conn, pragma, nullptr, nullptr, nullptr), pragma);
     }
-    const std::unique_ptr<RowMaker> rows = kind == CatalogueKind::LongTail
-                                               ? makeLongTailRows(seed, count)
-                                               : makeClassicRows(seed);
+    const std::unique_ptr<RowMaker> rows =
+        kind == CatalogueKind::LongTail ? makeLongTailRows(seed, count) : makeClassicRows(seed);
     sqlite3_stmt* insert = nullptr;
     check(conn,
           sqlite3_prepare_v2(conn,
