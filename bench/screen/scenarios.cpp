@@ -20,6 +20,16 @@ using namespace std::chrono_literals;
 
 constexpr auto kStartTimeout = 60s;
 
+// The copy of a catalogue a scenario ran on goes when the scenario ends (a 10M copy is more
+// than a gigabyte); the program's log stays in the folder.
+struct CatalogueCopy {
+    explicit CatalogueCopy(QString p) : path(std::move(p)) {}
+    QString path;
+    CatalogueCopy(const CatalogueCopy&) = delete;
+    CatalogueCopy& operator=(const CatalogueCopy&) = delete;
+    ~CatalogueCopy() { removeCatalogue(path); }
+};
+
 double mib(long kib) {
     return kib < 0 ? -1 : double(kib) / 1024.0;
 }
@@ -74,6 +84,7 @@ std::string Scenarios::prepareFolder(long long size, const std::string& purpose)
 
 void Scenarios::startup(long long size) {
     const std::string folder = prepareFolder(size, "startup");
+    const CatalogueCopy copy(QString::fromStdString(catalogueIn(folder)));
     startupRuns(size, folder, false);
     if (!options_.floorProgram.empty()) {
         startupRuns(size, folder, true);
@@ -182,6 +193,7 @@ std::vector<std::string> Scenarios::filesForColdStart(long long size, const std:
 
 void Scenarios::coldStartup(long long size) {
     const std::string folder = prepareFolder(size, "cold");
+    const CatalogueCopy copy(QString::fromStdString(catalogueIn(folder)));
     const std::vector<std::string> files = filesForColdStart(size, folder);
     for (int rep = 0; rep < options_.repetitions; ++rep) {
         const std::string method = evict(files, options_.dropAllCaches);
@@ -207,6 +219,7 @@ void Scenarios::coldStartup(long long size) {
 
 void Scenarios::session(long long size) {
     const std::string folder = prepareFolder(size, "session");
+    const CatalogueCopy copy(QString::fromStdString(catalogueIn(folder)));
     x_.forgetClosed();
     ProgramRun run(options_.program, folder, display_);
     CratewiseScreen screen(x_, run);
@@ -287,6 +300,7 @@ void Scenarios::session(long long size) {
 
 void Scenarios::writeBack(long long size) {
     const std::string folder = prepareFolder(size, "writeback");
+    const CatalogueCopy copy(QString::fromStdString(catalogueIn(folder)));
     constexpr int kEdits = 100;
     // One run timed, then two under strace: edits and moves, and the same moves alone.
     auto runOnce = [&](bool edit, const std::vector<std::string>& wrapper, bool timed) {
