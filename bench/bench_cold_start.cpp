@@ -136,9 +136,11 @@ void BM_ColdStartBeyondSplash(benchmark::State& state) {
     QTemporaryDir folder;
     const QString catalogue = folder.filePath(QStringLiteral("Cratewise Data.cwf"));
     const QString cached = cw::bench::cachedCatalogue(1'000'000);
-    if (::link(QFile::encodeName(cached).constData(), QFile::encodeName(catalogue).constData()) !=
-        0) {
-        QFile::copy(cached, catalogue);
+    // A copy, not a link: the program changes the file it opens (its journal mode while open),
+    // and the cached one must stay as generated.
+    if (!QFile::copy(cached, catalogue)) {
+        state.SkipWithError("cannot copy the catalogue");
+        return;
     }
     // What the program maps, from a first run.
     QByteArray listing;

@@ -1,19 +1,64 @@
 #include "bench_data.h"
 
-#include "catalogue_generator.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace cw::bench {
 namespace {
+
+struct WorkingCopies {
+    QHash<QString, QString> paths;
+    ~WorkingCopies() {
+        for (const QString& p : paths) {
+            removeCatalogue(p);
+        }
+    }
+};
+
+WorkingCopies& workingCopies() {
+    static WorkingCopies copies;
+    return copies;
+}
+
+} // namespace
+
+bool largeRunsWanted() {
+    return qEnvironmentVariable("CW_BENCH_LARGE") == QLatin1String("1");
+}
+
+std::vector<std::int64_t> readSizes() {
+    std::vector<std::int64_t> all(std::begin(kSizes), std::end(kSizes));
+    if (largeRunsWanted()) {
+        all.push_back(kLargeSize);
+    }
+    return all;
+}
+
+CatalogueKind benchKind() {
+    static const CatalogueKind kind = [] {
+        const std::string name = qEnvironmentVariable("CW_BENCH_KIND").toStdString();
+        if (name.empty()) {
+            return CatalogueKind::Classic;
+        }
+        const auto named = kindFromName(name);
+        if (!named) {
+            std::fprintf(stderr, "CW_BENCH_KIND=%s: use classic or longtail\n", name.c_str());
+            std::exit(2);
+        }
+        return *named;
+    }();
+    return kind;
+}
 
 QString cacheFolder() {
     static const QString folder = [] {
@@ -29,57 +74,86 @@ QString cacheFolder() {
     return folder;
 }
 
-struct WorkingCopies {
-    QHash<std::int64_t, QString> paths;
-    ~WorkingCopies() {
-        for (const QString& p : paths) {
-            QFile::remove(p);
-            QFile::remove(p + QStringLiteral("-journal"));
-        }
-    }
-};
-
-WorkingCopies& workingCopies() {
-    static WorkingCopies copies;
-    return copies;
+QString cachedCatalogue(std::int64_t count) {
+    return cachedCatalogue(count, benchKind());
 }
 
-} // namespace
-
-QString cachedCatalogue(std::int64_t count) {
-    const QString path = QStringLiteral("%1/catalogue-%2.cwf").arg(cacheFolder()).arg(count);
+QString cachedCatalogue(std::int64_t count, CatalogueKind kind) {
+    // The generator's version is in the name: a catalogue kept from an older generator (other
+    // pick lists, other albums) is never taken for today's.
+    const QString name = QStringLiteral("catalogue-%1-g%2-%3.cwf")
+                             .arg(QLatin1String(kindName(kind)))
+                             .arg(kGeneratorVersion)
+                             .arg(count);
+    const QString path = QDir(cacheFolder()).filePath(name);
     if (QFileInfo::exists(path)) {
         return path;
     }
-    std::fprintf(stderr, "Generating %lld albums into %s ...\n", static_cast<long long>(count),
-                 qPrintable(path));
+    std::fprintf(stderr, "Generating %lld %s albums into %s ...\n", static_cast<long long>(count),
+                 kindName(kind), qPrintable(path));
+    const auto start = std::chrono::steady_clock::now();
     // Generated under another name, so an interrupted run leaves no half-made cache.
     const QString partial = path + QStringLiteral(".partial");
-    QFile::remove(partial);
-    QFile::remove(partial + QStringLiteral("-journal"));
-    generateCatalogue(partial, count);
+    removeCatalogue(partial);
+    generateCatalogue(partial, count, 1996, kind);
     if (!QFile::rename(partial, path)) {
         std::fprintf(stderr, "Cannot move %s into place\n", qPrintable(partial));
         std::exit(1);
     }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::fprintf(stderr, "Generated %lld albums in %.1f s (%.1f MB)\n",
+                 static_cast<long long>(count), took.count(), double(QFileInfo(path).size()) / 1e6);
     return path;
 }
 
-QString workingCopy(std::int64_t count) {
+QString workingCopy(std::int64_t count, const char* tag) {
     WorkingCopies& copies = workingCopies();
-    auto found = copies.paths.constFind(count);
+    const QString key = QStringLiteral("%1-%2").arg(QLatin1String(tag)).arg(count);
+    auto found = copies.paths.constFind(key);
     if (found != copies.paths.constEnd()) {
         return *found;
     }
-    const QString path = QStringLiteral("%1/work-%2.cwf").arg(cacheFolder()).arg(count);
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
+    const QString path = QDir(cacheFolder()).filePath(key + QStringLiteral(".cwf"));
+    removeCatalogue(path);
     if (!QFile::copy(cachedCatalogue(count), path)) {
         std::fprintf(stderr, "Cannot copy the catalogue to %s\n", qPrintable(path));
         std::exit(1);
     }
-    copies.paths.insert(count, path);
+    copies.paths.insert(key, path);
     return path;
+}
+
+void removeCatalogue(const QString& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        QFile::remove(path + QLatin1String(suffix));
+    }
+}
+
+int runInterleaved(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::strncmp(a, "--benchmark_enable_random_interleaving", 38) == 0;
+        })) {
+        args.insert(args.begin() + 1, interleave);
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+void quietOffscreenPlatform() {
+    static const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (!message.startsWith(QLatin1String("This plugin does not support"))) {
+                previous(type, context, message);
+            }
+        });
 }
 
 std::int64_t peakResidentBytes() {

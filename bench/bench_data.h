@@ -1,37 +1,76 @@
 #pragma once
 
+#include "catalogue_generator.h"
+
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <vector>
 
 namespace cw::bench {
 
-// The sizes every store benchmark runs at.
+// The sizes every store benchmark runs at; 10M joins the reads when CW_BENCH_LARGE=1.
 inline constexpr std::int64_t kSizes[] = {10'000, 100'000, 1'000'000};
+inline constexpr std::int64_t kLargeSize = 10'000'000;
 
-// Every size, each figure the median of five repetitions.
+// True when CW_BENCH_LARGE=1 asks for the 10M catalogue and the other long runs.
+bool largeRunsWanted();
+
+// kSizes, and 10M when large runs are wanted.
+std::vector<std::int64_t> readSizes();
+
+// Every read size, each figure the median of five repetitions.
 inline void sizes(benchmark::internal::Benchmark* b) {
-    for (const std::int64_t n : kSizes) {
+    for (const std::int64_t n : readSizes()) {
         b->Arg(n);
     }
     b->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
-// Writes grow or shrink the working copy; a fixed count keeps each run's file alike.
+// Writes grow or shrink the working copy; a fixed count keeps each run's file alike. Never at
+// 10M: each needs a copy of its own.
 inline void writeSizes(benchmark::internal::Benchmark* b) {
-    sizes(b);
+    for (const std::int64_t n : kSizes) {
+        b->Arg(n);
+    }
+    b->Repetitions(5)->ReportAggregatesOnly(true);
     b->Iterations(200);
 }
 
-// The generated catalogue of count albums in the cache folder (CW_BENCH_DATA, else
-// bench-data beside the build's bin folder), made once and reused by later runs.
+// The kind of catalogue the benchmarks use: CW_BENCH_KIND (classic, longtail), else classic.
+CatalogueKind benchKind();
+
+// The folder generated catalogues are kept in: CW_BENCH_DATA, else bench-data beside the
+// build's bin folder.
+QString cacheFolder();
+
+// The generated catalogue of count albums of the benchmarks' kind in the cache folder, made
+// once (saying how long that took) and reused by later runs.
 QString cachedCatalogue(std::int64_t count);
+QString cachedCatalogue(std::int64_t count, CatalogueKind kind);
 
 // A private copy of the cached catalogue for benchmarks that write, made on first use in this
-// run and removed at exit, so the cached file stays as generated.
-QString workingCopy(std::int64_t count);
+// run and removed at exit, so the cached file stays as generated. Copies with different tags
+// are different files (a floor that switches the journal mode has one of its own).
+QString workingCopy(std::int64_t count, const char* tag = "work");
+
+// Removes a catalogue with the files SQLite keeps beside it.
+void removeCatalogue(const QString& path);
+
+// Runs the registered benchmarks with their repetitions interleaved at random unless the
+// command line says otherwise, so a benchmark and its floor see the same drift of a shared
+// machine; the exit status.
+int runInterleaved(int argc, char** argv);
+
+// The offscreen platform warns each time a window asks it for what only a desktop has (size
+// hints, raising); this drops those lines, so a benchmark's table stays readable.
+void quietOffscreenPlatform();
 
 // Peak resident memory in bytes of this process so far (VmHWM).
 std::int64_t peakResidentBytes();
+
+// Calls of fsync and fdatasync made by this process so far (bench_syscall_count.cpp); -1
+// where the calls cannot be counted.
+std::int64_t syncCalls();
 
 } // namespace cw::bench

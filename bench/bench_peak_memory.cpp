@@ -84,9 +84,11 @@ void PeakMemory(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(PeakMemory)
-    ->Arg(kSizes[0])
-    ->Arg(kSizes[1])
-    ->Arg(kSizes[2])
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (const std::int64_t n : readSizes()) {
+            b->Arg(n);
+        }
+    })
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

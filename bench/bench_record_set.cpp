@@ -1,5 +1,7 @@
-// The record set at 10k, 100k and 1M albums: open, the four moves, write-back, a new record,
-// delete, and Find. Each names its raw SQLite floor (bench_store_floor.cpp) in its label.
+// The record set at 10k, 100k and 1M albums (and 10M for the reads when asked): open, the
+// moves, write-back, a new record, delete, and Find. Each names its raw SQLite floors (floor/)
+// in its label: floor= the one-thread form, or WAL for a write; floor_alt= the form read with
+// the product's own number of threads, or the rollback journal for a write.
 #include "bench_data.h"
 
 #include "store/catalogue_file.h"
@@ -12,8 +14,14 @@
 namespace cw::bench {
 namespace {
 
-void floorLabel(benchmark::State& state, const char* floor) {
-    state.SetLabel(std::string("floor=") + floor);
+void floorLabel(benchmark::State& state, const char* floor, const char* alternative = nullptr) {
+    state.SetLabel(std::string("floor=") + floor +
+                   (alternative ? std::string(" floor_alt=") + alternative : std::string()));
+}
+
+void countSyncs(benchmark::State& state, std::int64_t start) {
+    state.counters["syncs"] =
+        benchmark::Counter(double(syncCalls() - start), benchmark::Counter::kAvgIterations);
 }
 
 void Open(benchmark::State& state) {
@@ -27,16 +35,26 @@ void Open(benchmark::State& state) {
         db.reset();
         state.ResumeTiming();
     }
-    floorLabel(state, "Floor_Open");
+    floorLabel(state, "Floor_Open", "Floor_Open_Threads");
 }
 
-enum class Move { Next, Previous, First, Last };
+// First and Last taken in turn, so every move lands on another record.
+enum class Move { Next, Previous, FirstLast };
 
 template <Move move> void Moves(benchmark::State& state) {
     Database db = openCatalogue(cachedCatalogue(state.range(0)));
     RecordSet rs(db);
     if (move == Move::Previous) {
         rs.MoveLast();
+    }
+    if (move == Move::FirstLast) {
+        rs.MoveLast();
+        const FieldValues last = rs.values();
+        rs.MoveFirst();
+        if (rs.values().values == last.values) {
+            state.SkipWithError("the first and the last record are alike");
+            return;
+        }
     }
     for (auto _ : state) {
         switch (move) {
@@ -52,11 +70,12 @@ template <Move move> void Moves(benchmark::State& state) {
                 rs.MoveLast();
             }
             break;
-        case Move::First:
-            rs.MoveFirst();
-            break;
-        case Move::Last:
-            rs.MoveLast();
+        case Move::FirstLast:
+            if (rs.AbsolutePosition() == 0) {
+                rs.MoveLast();
+            } else {
+                rs.MoveFirst();
+            }
             break;
         }
         benchmark::DoNotOptimize(rs.AbsolutePosition());
@@ -72,23 +91,27 @@ void WriteBack(benchmark::State& state) {
     const QString notes[2] = {QStringLiteral("Bought at a fair; mint sleeve."),
                               QStringLiteral("Bought at a fair; worn sleeve.")};
     int i = 0;
+    const std::int64_t syncs = syncCalls();
     for (auto _ : state) {
         rs.setValue(Field::Notes, notes[i++ & 1]);
         rs.Update();
     }
-    floorLabel(state, "Floor_UpdateRow");
+    countSyncs(state, syncs);
+    floorLabel(state, "Floor_UpdateRowWal", "Floor_UpdateRowRollback");
 }
 
 void AddNewUpdate(benchmark::State& state) {
     Database db = openCatalogue(workingCopy(state.range(0)));
     RecordSet rs(db);
+    const std::int64_t syncs = syncCalls();
     for (auto _ : state) {
         rs.AddNew();
         rs.setValue(Field::Artist, QStringLiteral("Benchmark Artist"));
         rs.setValue(Field::Title, QStringLiteral("Benchmark Title"));
         rs.Update();
     }
-    floorLabel(state, "Floor_InsertRow");
+    countSyncs(state, syncs);
+    floorLabel(state, "Floor_InsertRowWal", "Floor_InsertRowRollback");
 }
 
 // As the Delete command does it: delete, then show the record that followed.
@@ -98,6 +121,7 @@ void DeleteMoveNext(benchmark::State& state) {
     Database db = openCatalogue(workingCopy(state.range(0)));
     RecordSet rs(db);
     rs.moveToKey(nextKey.value(state.range(0), state.range(0) / 3));
+    const std::int64_t syncs = syncCalls();
     for (auto _ : state) {
         rs.Delete();
         rs.MoveNext();
@@ -106,7 +130,8 @@ void DeleteMoveNext(benchmark::State& state) {
         }
     }
     nextKey.insert(state.range(0), rs.currentKey());
-    floorLabel(state, "Floor_DeleteRow");
+    countSyncs(state, syncs);
+    floorLabel(state, "Floor_DeleteRowWal", "Floor_DeleteRowRollback");
 }
 
 template <bool nonAscii> void FindMiss(benchmark::State& state) {
@@ -119,7 +144,7 @@ template <bool nonAscii> void FindMiss(benchmark::State& state) {
             state.SkipWithError("the term matched");
         }
     }
-    floorLabel(state, "Floor_ScanNocase");
+    floorLabel(state, "Floor_ScanNocase", "Floor_ScanNocase_Threads");
 }
 
 // The artist of the middle record, in upper case, so folding has work to do; its first match
@@ -146,7 +171,7 @@ void FindHit(benchmark::State& state) {
         }
     }
     state.counters["found_at"] = double(rs.AbsolutePosition());
-    floorLabel(state, "Floor_FindHitNocase");
+    floorLabel(state, "Floor_FindHitNocase", "Floor_FindHitNocase_Threads");
 }
 
 } // namespace
@@ -154,8 +179,10 @@ void FindHit(benchmark::State& state) {
 BENCHMARK(Open)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(Moves<Move::Next>)->Name("MoveNext")->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Moves<Move::Previous>)->Name("MovePrevious")->Apply(sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Moves<Move::First>)->Name("MoveFirst")->Apply(sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Moves<Move::Last>)->Name("MoveLast")->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Moves<Move::FirstLast>)
+    ->Name("MoveFirstLast")
+    ->Apply(sizes)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteBack)->Apply(writeSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AddNewUpdate)->Apply(writeSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DeleteMoveNext)->Apply(writeSizes)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,10 @@
 // The two reports over generated catalogues: the first page on screen, and the whole report
-// as PDF, beside the SQLite floor of the same ordered pass over the keys.
-#include "catalogue_generator.h"
+// as PDF, beside the SQLite floors: the whole ordered pass over the keys, and the first page's
+// rows alone in report order on one connection and over key ranges side by side.
+#include "bench_data.h"
+#include "floor/raw_connection.h"
 #include "main_window/reports/report_control.h"
+#include "main_window/reports/report_head.h"
 #include "main_window/reports/report_layout.h"
 #include "main_window/reports/report_output_window.h"
 #include "store/sqlite_database.h"
@@ -14,11 +17,13 @@
 #include <QLocale>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -26,18 +31,8 @@ namespace {
 const char* const kArtistReport = "cw data screen by artist.rpt";
 const char* const kTitleReport = "cw datascreen by title.rpt";
 
-// Generated once and kept: a 100k catalogue takes a while to write.
 QString catalogue(std::int64_t albums) {
-    const QDir dir(QStringLiteral(CW_BENCH_DATA_DIR));
-    dir.mkpath(QStringLiteral("."));
-    const QString path = dir.filePath(QStringLiteral("reports-%1.cwf").arg(albums));
-    if (!QFile::exists(path)) {
-        const QString partial = path + QStringLiteral(".partial");
-        QFile::remove(partial);
-        cw::bench::generateCatalogue(partial, albums);
-        QFile::rename(partial, path);
-    }
-    return path;
+    return cw::bench::cachedCatalogue(albums);
 }
 
 cw::ReportDefinition definition(const char* file) {
@@ -81,6 +76,104 @@ void BM_FloorOrderedKeys(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(n);
     }
+}
+
+void floorLabel(benchmark::State& state, const char* floor, const char* alternative) {
+    state.SetLabel(std::string("floor=") + floor + " floor_alt=" + alternative);
+}
+
+// More lines than a first page holds.
+constexpr int kFirstPageRows = 60;
+
+struct PageRow {
+    std::int64_t id;
+    std::string first, second;
+};
+
+// SQLite's NOCASE: ASCII letters folded, then the shorter text first.
+int compareNocase(const std::string& a, const std::string& b) {
+    const int r = sqlite3_strnicmp(a.c_str(), b.c_str(), int(std::min(a.size(), b.size())));
+    return r != 0 ? r : int(a.size()) - int(b.size());
+}
+
+bool beforeInPage(const PageRow& a, const PageRow& b) {
+    if (const int c = compareNocase(a.first, b.first)) {
+        return c < 0;
+    }
+    if (const int c = compareNocase(a.second, b.second)) {
+        return c < 0;
+    }
+    return a.id < b.id;
+}
+
+std::string pageSql(const char* first, const char* second, bool ranged) {
+    const std::string f = std::string("coalesce(") + first + ", '')";
+    const std::string g = std::string("coalesce(") + second + ", '')";
+    return "SELECT Alblum_ID, " + f + ", " + g + " FROM Alblums" +
+           (ranged ? " WHERE Alblum_ID BETWEEN ?1 AND ?2" : "") + " ORDER BY " + f +
+           " COLLATE NOCASE, " + g + " COLLATE NOCASE, Alblum_ID LIMIT " +
+           std::to_string(kFirstPageRows);
+}
+
+std::vector<PageRow> readPage(sqlite3_stmt* s) {
+    std::vector<PageRow> rows;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        rows.push_back({sqlite3_column_int64(s, 0),
+                        reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                        reinterpret_cast<const char*>(sqlite3_column_text(s, 2))});
+    }
+    sqlite3_reset(s);
+    return rows;
+}
+
+// The first page's rows in report order: one top-N pass, as SQLite sorts with a LIMIT.
+void firstPageFloor(benchmark::State& state, const char* first, const char* second) {
+    cw::bench::RawConnection raw(catalogue(state.range(0)), cw::bench::Journal::Untouched, true);
+    sqlite3_stmt* page = raw.prepare(pageSql(first, second, false).c_str());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(readPage(page).size());
+    }
+    state.counters["reader_threads"] = 1;
+}
+
+// Each key range's own first page side by side, then the best of them merged.
+void firstPageFloorThreads(benchmark::State& state, const char* first, const char* second) {
+    // As many ranges as the report's own first page reads.
+    const unsigned threads =
+        std::max(1u, std::min(cw::kReportHeadRanges, std::thread::hardware_concurrency()));
+    const cw::bench::RangeReaders readers(catalogue(state.range(0)), threads);
+    const std::string sql = pageSql(first, second, true);
+    std::vector<sqlite3_stmt*> pages;
+    for (unsigned i = 0; i < readers.size(); ++i) {
+        pages.push_back(readers.connection(i).prepare(sql.c_str()));
+        sqlite3_bind_int64(pages[i], 1, readers.low(i));
+        sqlite3_bind_int64(pages[i], 2, readers.high(i));
+    }
+    std::vector<std::vector<PageRow>> parts(readers.size());
+    for (auto _ : state) {
+        readers.run([&](unsigned i) { parts[i] = readPage(pages[i]); });
+        std::vector<PageRow> all;
+        for (auto& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        const auto end = all.begin() + std::min<std::ptrdiff_t>(kFirstPageRows, all.size());
+        std::partial_sort(all.begin(), end, all.end(), beforeInPage);
+        benchmark::DoNotOptimize(all.front().id);
+    }
+    state.counters["reader_threads"] = readers.size();
+}
+
+void Floor_ReportFirstPage(benchmark::State& state) {
+    firstPageFloor(state, "Artist", "Title");
+}
+void Floor_ReportFirstPage_Threads(benchmark::State& state) {
+    firstPageFloorThreads(state, "Artist", "Title");
+}
+void Floor_ReportFirstPageByTitle(benchmark::State& state) {
+    firstPageFloor(state, "Title", "Artist");
+}
+void Floor_ReportFirstPageByTitle_Threads(benchmark::State& state) {
+    firstPageFloorThreads(state, "Title", "Artist");
 }
 
 // Every page's rows read by key in title order: what a whole report reads.
@@ -154,9 +247,11 @@ void BM_TitleWholeLayout(benchmark::State& state) {
 }
 void BM_ArtistFirstPagePainted(benchmark::State& state) {
     firstPagePainted(state, kArtistReport);
+    floorLabel(state, "Floor_ReportFirstPage", "Floor_ReportFirstPage_Threads");
 }
 void BM_TitleFirstPagePainted(benchmark::State& state) {
     firstPagePainted(state, kTitleReport);
+    floorLabel(state, "Floor_ReportFirstPageByTitle", "Floor_ReportFirstPageByTitle_Threads");
 }
 
 // The menu command's whole path: definition read, run, output window shown and painted.
@@ -181,6 +276,7 @@ void BM_ArtistFirstPageInWindow(benchmark::State& state) {
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    floorLabel(state, "Floor_ReportFirstPage", "Floor_ReportFirstPage_Threads");
 }
 
 void wholePdf(benchmark::State& state, const char* file) {
@@ -299,8 +395,21 @@ void BM_ReportPreviewPeakMemory(benchmark::State& state) {
     state.counters["report_MiB"] = double(peak - baseline) / (1024.0 * 1024.0);
 }
 
+// The first-page floors at every read size.
+void firstPageSizes(benchmark::internal::Benchmark* b) {
+    for (const std::int64_t n : cw::bench::readSizes()) {
+        b->Arg(n);
+    }
+}
+
 } // namespace
 
+BENCHMARK(Floor_ReportFirstPage)->Apply(firstPageSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor_ReportFirstPage_Threads)->Apply(firstPageSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor_ReportFirstPageByTitle)->Apply(firstPageSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor_ReportFirstPageByTitle_Threads)
+    ->Apply(firstPageSizes)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorOrderedKeys)
     ->Arg(10000)
     ->Arg(100000)
@@ -351,6 +460,7 @@ BENCHMARK(BM_TitleWholePdf)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    cw::bench::quietOffscreenPlatform();
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (argc == 3 && std::strcmp(argv[1], "--cw-preview-peak") == 0) {

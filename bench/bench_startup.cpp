@@ -53,11 +53,11 @@ void BM_StartupToFirstRecord(benchmark::State& state) {
     const QString previous = QDir::currentPath();
     QTemporaryDir dir;
     const QString catalogue = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
-    // A hard link where the file system allows it (a symbolic one would be refused), else a copy.
-    if (state.range(0) > 0 &&
-        ::link(QFile::encodeName(cw::bench::cachedCatalogue(state.range(0))).constData(),
-               QFile::encodeName(catalogue).constData()) != 0) {
-        QFile::copy(cw::bench::cachedCatalogue(state.range(0)), catalogue);
+    // A copy, not a link: opening changes the file (its journal mode while open), and the
+    // cached one must stay as generated.
+    if (state.range(0) > 0 && !QFile::copy(cw::bench::cachedCatalogue(state.range(0)), catalogue)) {
+        state.SkipWithError("cannot copy the catalogue");
+        return;
     }
     QDir::setCurrent(dir.path());
     const QString shown =

@@ -1,31 +1,43 @@
 // The real main window offscreen at 10k, 100k and 1M albums: open to the first record shown,
 // the moves with the fields updated, a write-back, New + store, Delete, and Find from the
-// dialog. Each names its raw SQLite floor (bench_store_floor.cpp) in its label.
+// dialog. Each names its raw SQLite floors (floor/, built into this program too) in its label,
+// as bench_record_set does.
 #include "bench_data.h"
 
 #include "find/frm_find.h"
 #include "main_window/frm_data_ent.h"
 #include "main_window/record_binding.h"
+#include "services/qt_window_services.h"
 #include "store/catalogue_file.h"
 #include "store/sqlite_database.h"
 #include "support/recording_window_services.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <memory>
+#include <type_traits>
 
 namespace cw::bench {
 namespace {
 
-void floorLabel(benchmark::State& state, const char* floor) {
-    state.SetLabel(std::string("floor=") + floor);
+void floorLabel(benchmark::State& state, const char* floor, const char* alternative = nullptr) {
+    state.SetLabel(std::string("floor=") + floor +
+                   (alternative ? std::string(" floor_alt=") + alternative : std::string()));
 }
 
-// A main window opened on a catalogue the way the program opens it.
-struct OpenWindow {
+void countSyncs(benchmark::State& state, std::int64_t start) {
+    state.counters["syncs"] =
+        benchmark::Counter(double(syncCalls() - start), benchmark::Counter::kAvgIterations);
+}
+
+// A main window opened on a catalogue the way the program opens it, its boxes recorded or, with
+// Services = QtWindowServices, built and shown as the program shows them.
+template <class Services = RecordingWindowServices> struct OpenWindow {
     explicit OpenWindow(const QString& path)
         : window(std::make_unique<frmDataEnt>(services, path)) {
         window->Form_Load();
@@ -35,30 +47,62 @@ struct OpenWindow {
             std::abort();
         }
     }
-    RecordingWindowServices services;
+    Services services;
     std::unique_ptr<frmDataEnt> window;
+};
+
+// Answers every real message box as soon as its own event loop runs, as a quick user would;
+// counts the boxes it answered.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                ++answered_;
+                box->done(QMessageBox::Ok);
+            }
+        });
+        timer_.start();
+    }
+    int answered() const { return answered_; }
+
+private:
+    QTimer timer_;
+    int answered_ = 0;
 };
 
 void Window_OpenFirstRecord(benchmark::State& state) {
     const QString path = cachedCatalogue(state.range(0));
     for (auto _ : state) {
-        OpenWindow open(path);
+        OpenWindow<> open(path);
         benchmark::DoNotOptimize(open.window->lineField(1)->text().size());
         state.PauseTiming();
         open.window.reset();
         state.ResumeTiming();
     }
-    floorLabel(state, "Floor_Open");
+    floorLabel(state, "Floor_Open", "Floor_Open_Threads");
 }
 
-enum class Move { Next, Previous, First, Last };
+// First and Last taken in turn, so every move puts other texts in the fields.
+enum class Move { Next, Previous, FirstLast };
 
 template <Move move> void Window_Move(benchmark::State& state) {
-    OpenWindow open(cachedCatalogue(state.range(0)));
+    OpenWindow<> open(cachedCatalogue(state.range(0)));
     frmDataEnt& w = *open.window;
     if (move == Move::Previous) {
         w.mnuLastRecord_Click();
     }
+    if (move == Move::FirstLast) {
+        w.mnuLastRecord_Click();
+        const QString last = w.lineField(1)->text() + w.lineField(2)->text();
+        w.mnuFirstRecord_Click();
+        if (w.lineField(1)->text() + w.lineField(2)->text() == last) {
+            state.SkipWithError("the first and the last record show the same texts");
+            return;
+        }
+    }
+    bool atFirst = true;
     for (auto _ : state) {
         switch (move) {
         case Move::Next:
@@ -67,11 +111,13 @@ template <Move move> void Window_Move(benchmark::State& state) {
         case Move::Previous:
             w.mnuPrevRecord_Click();
             break;
-        case Move::First:
-            w.mnuFirstRecord_Click();
-            break;
-        case Move::Last:
-            w.mnuLastRecord_Click();
+        case Move::FirstLast:
+            if (atFirst) {
+                w.mnuLastRecord_Click();
+            } else {
+                w.mnuFirstRecord_Click();
+            }
+            atFirst = !atFirst;
             break;
         }
         benchmark::DoNotOptimize(w.lineField(1)->text().size());
@@ -81,22 +127,25 @@ template <Move move> void Window_Move(benchmark::State& state) {
 
 // An edit of the title, written back by the move that leaves the record.
 void Window_WriteBack(benchmark::State& state) {
-    OpenWindow open(workingCopy(state.range(0)));
+    OpenWindow<> open(workingCopy(state.range(0)));
     frmDataEnt& w = *open.window;
     // Never the text a record already holds, so every move really writes.
     static long edits = 0;
+    const std::int64_t syncs = syncCalls();
     for (auto _ : state) {
         state.PauseTiming();
         w.lineField(2)->setText(QStringLiteral("Edited %1").arg(++edits));
         state.ResumeTiming();
         w.mnuNextRecord_Click();
     }
-    floorLabel(state, "Floor_UpdateRow");
+    countSyncs(state, syncs);
+    floorLabel(state, "Floor_UpdateRowWal", "Floor_UpdateRowRollback");
 }
 
 void Window_NewAndStore(benchmark::State& state) {
-    OpenWindow open(workingCopy(state.range(0)));
+    OpenWindow<> open(workingCopy(state.range(0)));
     frmDataEnt& w = *open.window;
+    const std::int64_t syncs = syncCalls();
     for (auto _ : state) {
         w.mnuNewRecord_Click();
         state.PauseTiming();
@@ -104,21 +153,27 @@ void Window_NewAndStore(benchmark::State& state) {
         state.ResumeTiming();
         w.mnuPrevRecord_Click();
     }
-    floorLabel(state, "Floor_InsertRow");
+    countSyncs(state, syncs);
+    floorLabel(state, "Floor_InsertRowWal", "Floor_InsertRowRollback");
 }
 
 void Window_Delete(benchmark::State& state) {
-    OpenWindow open(workingCopy(state.range(0)));
+    OpenWindow<> open(workingCopy(state.range(0)));
     frmDataEnt& w = *open.window;
+    const std::int64_t syncs = syncCalls();
     for (auto _ : state) {
         open.services.queueAnswer(MessageAnswer::Yes);
         w.mnuDeleteRecord_Click();
     }
-    floorLabel(state, "Floor_DeleteRow");
+    countSyncs(state, syncs);
+    floorLabel(state, "Floor_DeleteRowWal", "Floor_DeleteRowRollback");
 }
 
+// A miss shows its "not found" box through the program's own window services, so building and
+// showing the box is in the figure; a hit lands in the main window.
 template <bool hit> void Window_Find(benchmark::State& state) {
-    OpenWindow open(cachedCatalogue(state.range(0)));
+    using Services = std::conditional_t<hit, RecordingWindowServices, QtWindowServices>;
+    OpenWindow<Services> open(cachedCatalogue(state.range(0)));
     frmDataEnt& w = *open.window;
     w.mnuFindRecord_Click();
     frmFind* find = w.findDialog();
@@ -132,13 +187,26 @@ template <bool hit> void Window_Find(benchmark::State& state) {
         term = s.step() ? s.columnText(0).toUpper() : term;
     }
     find->txtSearch()->setText(term);
+    BoxAnswerer answerer;
+    std::int64_t runs = 0;
     for (auto _ : state) {
         find->btnFind_Click();
+        ++runs;
     }
-    if (open.services.boxes().isEmpty() != hit) {
+    bool boxShown = answerer.answered() > 0;
+    if constexpr (hit) {
+        boxShown = !open.services.boxes().isEmpty();
+    } else if (answerer.answered() != runs) {
+        state.SkipWithError("not every miss showed its box");
+    }
+    if (boxShown != !hit) {
         state.SkipWithError(hit ? "the hit found nothing" : "the miss found a record");
     }
-    floorLabel(state, hit ? "Floor_FindHitNocase" : "Floor_ScanNocase");
+    if (hit) {
+        floorLabel(state, "Floor_FindHitNocase", "Floor_FindHitNocase_Threads");
+    } else {
+        floorLabel(state, "Floor_ScanNocase", "Floor_ScanNocase_Threads");
+    }
 }
 
 // Onto a record whose Notes, Artist and Title hold 1 MB each (another tool's doing) and back:
@@ -156,7 +224,7 @@ void Window_MoveOntoLongValues(benchmark::State& state) {
                 "replace(hex(zeroblob(1048576)), '00', 't'),"
                 "replace(hex(zeroblob(1048576)), '00', 'long notes ' || char(10)))");
     }
-    OpenWindow open(path);
+    OpenWindow<> open(path);
     frmDataEnt& w = *open.window;
     for (auto _ : state) {
         w.mnuNextRecord_Click();
@@ -177,18 +245,14 @@ BENCHMARK(Window_Move<Move::Previous>)
     ->Name("Window_MovePrevious")
     ->Apply(sizes)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(Window_Move<Move::First>)
-    ->Name("Window_MoveFirst")
-    ->Apply(sizes)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(Window_Move<Move::Last>)
-    ->Name("Window_MoveLast")
+BENCHMARK(Window_Move<Move::FirstLast>)
+    ->Name("Window_MoveFirstLast")
     ->Apply(sizes)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(Window_MoveOntoLongValues)->Unit(benchmark::kMillisecond);
-BENCHMARK(Window_WriteBack)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Iterations(200);
-BENCHMARK(Window_NewAndStore)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Iterations(200);
-BENCHMARK(Window_Delete)->Apply(sizes)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(Window_WriteBack)->Apply(writeSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Window_NewAndStore)->Apply(writeSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Window_Delete)->Apply(writeSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Window_Find<false>)
     ->Name("Window_FindMiss")
     ->Apply(sizes)
@@ -205,12 +269,9 @@ BENCHMARK(Window_Find<true>)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    cw::bench::quietOffscreenPlatform();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // With the floors in this program, interleaved: a window's figure and its floor see the
+    // same machine.
+    return cw::bench::runInterleaved(argc, argv);
 }

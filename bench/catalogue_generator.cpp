@@ -1,113 +1,98 @@
 #include "catalogue_generator.h"
 
+#include "generator/generated_row.h"
 #include "store/catalogue_file.h"
-#include "store/sqlite_database.h"
-#include "store/type_lists.h"
+#include "store/db_error.h"
 
-#include <QStringList>
-#include <array>
-#include <random>
+#include <memory>
+#include <sqlite3.h>
 
 namespace cw::bench {
 namespace {
 
-const QStringList kFirst{
-    QStringLiteral("The"),      QStringLiteral("Black"),    QStringLiteral("Silver"),
-    QStringLiteral("Midnight"), QStringLiteral("Electric"), QStringLiteral("Velvet"),
-    QStringLiteral("Golden"),   QStringLiteral("Crimson"),  QStringLiteral("Northern"),
-    QStringLiteral("Lonely"),   QStringLiteral("Broken"),   QStringLiteral("Wild"),
-};
-const QStringList kSecond{
-    QStringLiteral("Horses"),    QStringLiteral("Rivers"),   QStringLiteral("Engines"),
-    QStringLiteral("Lights"),    QStringLiteral("Hearts"),   QStringLiteral("Wolves"),
-    QStringLiteral("Sparrows"),  QStringLiteral("Machines"), QStringLiteral("Saints"),
-    QStringLiteral("Strangers"), QStringLiteral("Echoes"),   QStringLiteral("Tides"),
-};
-// Artists outside ASCII, so folding and lengths are exercised as real collections do.
-const QStringList kNonAscii{
-    QStringLiteral("Björk"),        QStringLiteral("Sigur Rós"),
-    QStringLiteral("Motörhead"),    QStringLiteral("Mötley Crüe"),
-    QStringLiteral("坂本龍一"),     QStringLiteral("Лесоповал"),
-    QStringLiteral("Émilie Simon"), QStringLiteral("Ñu"),
-    QStringLiteral("Fairuz فيروز"), QStringLiteral("Þursaflokkurinn"),
-    QStringLiteral("Dvořák"),       QStringLiteral("Œuvre Öffentlich"),
-};
-const QStringList kLabels{
-    QStringLiteral("Blue Note"),
-    QStringLiteral("Columbia"),
-    QStringLiteral("Island"),
-    QStringLiteral("Motown"),
-    QStringLiteral("Deutsche Grammophon"),
-    QStringLiteral("Rough Trade"),
-    QStringLiteral("4AD"),
-    QStringLiteral("Sub Pop"),
-    QStringLiteral("Warp"),
-    QStringLiteral("ECM"),
-    QStringLiteral("Chess"),
-    QStringLiteral("Stax"),
-};
-const QStringList kWords{
-    QStringLiteral("love"),   QStringLiteral("night"), QStringLiteral("blue"),
-    QStringLiteral("road"),   QStringLiteral("fire"),  QStringLiteral("dream"),
-    QStringLiteral("summer"), QStringLiteral("rain"),  QStringLiteral("city"),
-    QStringLiteral("home"),   QStringLiteral("stars"), QStringLiteral("gold"),
-};
+void check(sqlite3* db, int rc, const char* doing) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        throw DbError(rc, QStringLiteral("Generating the catalogue: %1: %2")
+                              .arg(QLatin1String(doing), QString::fromUtf8(sqlite3_errmsg(db))));
+    }
+}
+
+void bindText(sqlite3_stmt* s, int column, bool present, const std::string& text) {
+    if (present) {
+        sqlite3_bind_text(s, column, text.data(), int(text.size()), SQLITE_STATIC);
+    } else {
+        sqlite3_bind_null(s, column);
+    }
+}
 
 } // namespace
 
-void generateCatalogue(const QString& path, std::int64_t count, std::uint32_t seed) {
-    createCatalogueFile(path);
-    Database db = openCatalogue(path);
-    db.exec("PRAGMA synchronous = OFF");
-    std::mt19937 rng(seed);
-    auto pick = [&rng](const QStringList& list) {
-        return list.at(int(std::uniform_int_distribution<int>(0, int(list.size()) - 1)(rng)));
-    };
-    auto chance = [&rng](int percent) {
-        return std::uniform_int_distribution<int>(0, 99)(rng) < percent;
-    };
-    Statement insert = db.prepare(
-        "INSERT INTO Alblums (Artist, Title, Label, MediaType, MusicType, Value, YearRecorded, "
-        "DatePurchased, Notes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    Transaction tx(db);
-    for (std::int64_t i = 0; i < count; ++i) {
-        const QString artist = chance(8) ? pick(kNonAscii)
-                                         : pick(kFirst) + QLatin1Char(' ') + pick(kSecond) +
-                                               QStringLiteral(" %1").arg(i % 997);
-        QString title = pick(kWords);
-        title[0] = title[0].toUpper();
-        title += QLatin1Char(' ') + pick(kWords) + QLatin1Char(' ') + pick(kWords);
-        insert.bind(1, artist.left(40));
-        insert.bind(2, title.left(40));
-        if (chance(90)) {
-            insert.bind(3, pick(kLabels));
-        }
-        insert.bind(4, pick(mediaTypes()));
-        insert.bind(5, pick(musicTypes()));
-        if (chance(70)) {
-            insert.bind(6, QStringLiteral("$%1.%2")
-                               .arg(std::uniform_int_distribution<int>(1, 99)(rng))
-                               .arg(std::uniform_int_distribution<int>(0, 99)(rng), 2, 10,
-                                    QLatin1Char('0')));
-        }
-        if (chance(85)) {
-            insert.bind(7, std::int64_t(std::uniform_int_distribution<int>(1940, 2026)(rng)));
-        }
-        if (chance(60)) {
-            insert.bind(
-                8,
-                QStringLiteral("%1-%2-%3")
-                    .arg(std::uniform_int_distribution<int>(1970, 2026)(rng))
-                    .arg(std::uniform_int_distribution<int>(1, 12)(rng), 2, 10, QLatin1Char('0'))
-                    .arg(std::uniform_int_distribution<int>(1, 28)(rng), 2, 10, QLatin1Char('0')));
-        }
-        if (chance(30)) {
-            insert.bind(9, QStringLiteral("Bought at a %1 market; %2 sleeve, plays %3.")
-                               .arg(pick(kWords), pick(kWords), pick(kWords)));
-        }
-        insert.run();
+const char* kindName(CatalogueKind kind) {
+    return kind == CatalogueKind::LongTail ? "longtail" : "classic";
+}
+
+std::optional<CatalogueKind> kindFromName(const std::string& name) {
+    if (name == "classic") {
+        return CatalogueKind::Classic;
     }
-    tx.commit();
+    if (name == "longtail") {
+        return CatalogueKind::LongTail;
+    }
+    return std::nullopt;
+}
+
+void generateCatalogue(const QString& path, std::int64_t count, std::uint32_t seed,
+                       CatalogueKind kind) {
+    createCatalogueFile(path);
+    // A plain connection of its own: the file is new and nobody else has it.
+    sqlite3* conn = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &conn, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
+        const QString reason = QString::fromUtf8(sqlite3_errmsg(conn));
+        sqlite3_close(conn);
+        throw DbError(SQLITE_CANTOPEN,
+                      QStringLiteral("Generating the catalogue: %1: %2").arg(path, reason));
+    }
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closer(conn, &sqlite3_close);
+    // A file being generated is thrown away if anything fails, so it needs no journal and no
+    // syncs; a large cache keeps the pages of the growing table and its index in memory.
+    for (const char* pragma : {"PRAGMA journal_mode = OFF", "PRAGMA synchronous = OFF",
+                               "PRAGMA locking_mode = EXCLUSIVE", "PRAGMA cache_size = -131072"}) {
+        check(conn, sqlite3_exec(conn, pragma, nullptr, nullptr, nullptr), pragma);
+    }
+    const std::unique_ptr<RowMaker> rows =
+        kind == CatalogueKind::LongTail ? makeLongTailRows(seed, count) : makeClassicRows(seed);
+    sqlite3_stmt* insert = nullptr;
+    check(conn,
+          sqlite3_prepare_v2(conn,
+                             "INSERT INTO Alblums (Artist, Title, Label, MediaType, MusicType, "
+                             "Value, YearRecorded, DatePurchased, Notes) VALUES (?1, ?2, ?3, ?4, "
+                             "?5, ?6, ?7, ?8, ?9)",
+                             -1, &insert, nullptr),
+          "prepare");
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finaliser(insert,
+                                                                          &sqlite3_finalize);
+    check(conn, sqlite3_exec(conn, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
+    GeneratedRow row;
+    for (std::int64_t i = 0; i < count; ++i) {
+        rows->make(i, row);
+        bindText(insert, 1, true, row.artist);
+        bindText(insert, 2, true, row.title);
+        bindText(insert, 3, row.hasLabel, row.label);
+        bindText(insert, 4, true, row.media);
+        bindText(insert, 5, true, row.music);
+        bindText(insert, 6, row.hasValue, row.value);
+        if (row.hasYear) {
+            sqlite3_bind_int64(insert, 7, row.year);
+        } else {
+            sqlite3_bind_null(insert, 7);
+        }
+        bindText(insert, 8, row.hasDate, row.date);
+        bindText(insert, 9, row.hasNotes, row.notes);
+        check(conn, sqlite3_step(insert), "INSERT");
+        sqlite3_reset(insert);
+    }
+    check(conn, sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr), "COMMIT");
 }
 
 } // namespace cw::bench

@@ -39,6 +39,8 @@ ci=(
     # Checks of the desktop entry, the metainfo and the .deb, and a clean system to install
     # the .deb into.
     desktop-file-utils appstream lintian debootstrap
+    # Benchmarks (bench/): the screen driver's keystrokes (XTest) and the write-back sync count.
+    libxcb-xtest0-dev strace
 )
 # To test: strace counts the syncs of the window's write-backs.
 test+=(strace)

@@ -17,8 +17,6 @@
 namespace cw {
 namespace {
 
-constexpr unsigned kMaxRanges = 4;
-
 // A column's value as SQLite holds it, to be bound again elsewhere with its type.
 QVariant columnAsValue(const Statement& s, int column) {
     switch (s.columnType(column)) {
@@ -142,7 +140,8 @@ ReportHead readReportHead(const QString& cataloguePath, const ReportDefinition& 
     if (!lowest || !highest || rowCount == 0) {
         return head;
     }
-    const unsigned n = std::max(1u, std::min(kMaxRanges, std::thread::hardware_concurrency()));
+    const unsigned n =
+        std::max(1u, std::min(kReportHeadRanges, std::thread::hardware_concurrency()));
     std::vector<Range> ranges;
     for (const auto& [low, high] : cutRanges(*lowest, *highest, n)) {
         ranges.push_back(

@@ -32,6 +32,9 @@ struct ReportHead {
     };
 };
 
+// How many key ranges the head reads side by side; fewer on a machine with fewer processors.
+inline constexpr unsigned kReportHeadRanges = 4;
+
 // Reads the first `wanted` rows of the report over the catalogue at path, which holds
 // rowCount albums. Throws DbError naming the file.
 ReportHead readReportHead(const QString& cataloguePath, const ReportDefinition& definition,

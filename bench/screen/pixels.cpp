@@ -1,0 +1,75 @@
+#include "pixels.h"
+
+#include <cstdlib>
+#include <unordered_map>
+
+namespace cw::bench::screen {
+namespace {
+
+// Sum of the three channels' differences above which two pixels are unlike: well above what
+// anti-aliasing of one colour against itself gives, well below any glyph stroke.
+constexpr int kUnlike = 96;
+
+int distance(std::uint32_t a, std::uint32_t b) {
+    int d = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        d += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+    }
+    return d;
+}
+
+} // namespace
+
+std::uint32_t commonColour(const Image& image) {
+    std::unordered_map<std::uint32_t, int> counts;
+    std::uint32_t best = 0;
+    int most = 0;
+    for (const std::uint32_t p : image.pixels) {
+        if (const int n = ++counts[p]; n > most) {
+            most = n;
+            best = p;
+        }
+    }
+    return best;
+}
+
+int inkColumns(const Image& image, std::uint32_t background) {
+    int columns = 0;
+    for (int x = 0; x < image.width; ++x) {
+        for (int y = 0; y < image.height; ++y) {
+            if (distance(image.at(x, y), background) > kUnlike) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+int differingColumns(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) {
+        return std::max(a.width, b.width);
+    }
+    int columns = 0;
+    for (int x = 0; x < a.width; ++x) {
+        for (int y = 0; y < a.height; ++y) {
+            if (distance(a.at(x, y), b.at(x, y)) > kUnlike) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+int darkPixels(const Image& image) {
+    int dark = 0;
+    for (const std::uint32_t p : image.pixels) {
+        const int luminance =
+            (299 * int((p >> 16) & 0xFF) + 587 * int((p >> 8) & 0xFF) + 114 * int(p & 0xFF)) / 1000;
+        dark += luminance < 80;
+    }
+    return dark;
+}
+
+} // namespace cw::bench::screen

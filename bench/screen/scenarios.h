@@ -1,0 +1,47 @@
+#pragma once
+
+#include "results.h"
+#include "x_client.h"
+
+#include <string>
+#include <vector>
+
+namespace cw::bench::screen {
+
+struct Options {
+    std::string program;                 // the real program's executable
+    std::string floorProgram;            // screen_floor: what Qt and X11 need for the same
+    std::vector<long long> startupSizes; // warm start-up and paging; 0 is an empty catalogue
+    std::vector<long long> coldSizes;    // start-up with the catalogue and program out of cache
+    std::vector<long long> sessionSizes; // whole-session peak memory; 0 is the baseline
+    long long writeBackSize = 0;         // write-backs timed and their syncs counted; 0: none
+    int repetitions = 5;
+    bool dropAllCaches = false;
+};
+
+// The figures, each from runs of the real program on the driver's display.
+class Scenarios {
+public:
+    Scenarios(const Options& options, XClient& x, const std::string& display, Results& results);
+
+    void startup(long long size);
+    void coldStartup(long long size);
+    void session(long long size);
+    void writeBack(long long size);
+
+private:
+    // A fresh folder for the program holding a copy of the catalogue (none for size 0).
+    std::string prepareFolder(long long size, const std::string& purpose) const;
+    std::string catalogueIn(const std::string& folder) const;
+    std::vector<std::string> filesForColdStart(long long size, const std::string& folder);
+    // The start-ups and moves of one program (the real one, or the floor).
+    void startupRuns(long long size, const std::string& folder, bool floor);
+
+    const Options& options_;
+    XClient& x_;
+    std::string display_;
+    Results& results_;
+    std::vector<std::string> mappedFiles_;
+};
+
+} // namespace cw::bench::screen
