@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "services/qt_window_services.h"
 #include "services/window_icon.h"
+#include "store/process_memory.h"
 #include "transfer/transfer_command.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ int answerOnTerminal(int argc, char** argv, const cw::CommandLine& command) {
 } // namespace
 
 int main(int argc, char** argv) {
+    cw::tuneAllocator();
     const cw::CommandLine command = cw::parseCommandLine(cw::argumentsOf(argc, argv));
     if (command.action != cw::CommandLine::Action::OpenWindow) {
         return answerOnTerminal(argc, argv, command);

@@ -68,6 +68,9 @@ void RecordBinding::open() {
         // openCatalogue opens for reading only whatever cannot store a write (a read-only
         // file, or a folder where its journal or log cannot be made).
         readOnlyCatalogue_ = ReadOnly || db->isReadOnly();
+        // The window reads a row at a time from a file the system keeps cached: SQLite's own
+        // 2 MB page cache would only grow the process as the user pages.
+        db->exec("PRAGMA cache_size = -256");
         auto rs = std::make_unique<RecordSet>(*db);
         lock_ = std::move(lock);
         db_ = std::move(db);

@@ -3,6 +3,7 @@
 #include "store/catalogue_session.h"
 #include "store/general_collation.h"
 #include "store/keyset_loader.h"
+#include "store/process_memory.h"
 
 #include <algorithm>
 #include <chrono>
@@ -90,6 +91,10 @@ SideReaders::~SideReaders() {
     unpinSides();
     if (ownRead_) {
         db_.endRead();
+    }
+    if (!sides_.empty()) {
+        sides_.clear();
+        returnFreedMemory();
     }
 }
 

@@ -160,7 +160,22 @@ bool isInterrupted(const DbError& error) {
     return error.number() < 1000 && (error.number() & 0xff) == SQLITE_INTERRUPT;
 }
 
+// Process-wide settings, made once before SQLite starts (afterwards SQLite refuses them, which
+// only leaves its defaults). A sort's runs start at 250 pages (1 MB) each whatever a
+// connection's cache size; the reports sort a catalogue's keys on a thread beside the window,
+// where a quarter of that keeps the process small and merges as quickly.
+namespace {
+void configureSqliteOnce() {
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_PMASZ, 64u);
+        return true;
+    }();
+    (void)configured;
+}
+} // namespace
+
 Database Database::open(const QString& path, Mode mode) {
+    configureSqliteOnce();
     int flags = SQLITE_OPEN_NOMUTEX;
     QByteArray name = path.toUtf8();
     switch (mode) {

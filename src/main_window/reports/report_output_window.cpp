@@ -5,6 +5,7 @@
 #include "services/handler_guard.h"
 #include "services/native_window_title.h"
 #include "services/window_services.h"
+#include "store/process_memory.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <array>
 #include <cmath>
@@ -58,6 +60,8 @@ ReportOutputWindow::ReportOutputWindow(std::unique_ptr<ReportLayout> layout,
 
 ReportOutputWindow::~ReportOutputWindow() {
     stopWaitingForLast();
+    // Once the window and its readers are gone, what they held goes back to the system.
+    QTimer::singleShot(0, [] { returnFreedMemory(); });
 }
 
 QAction* ReportOutputWindow::addCommand(const QString& text, const char* objectName,
