@@ -327,9 +327,11 @@ void RecordBinding::requery() {
     if (!rs_) {
         return;
     }
+    // Any key is valid, negative ones included: whether a record is current is asked.
+    const bool hadCurrent = rs_->hasCurrent();
     const std::int64_t key = rs_->currentKey();
     auto rs = std::make_unique<RecordSet>(*db_);
-    if (key >= 0) {
+    if (hadCurrent) {
         rs->moveToKey(key);
     }
     rs_ = std::move(rs);

@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -85,6 +86,27 @@ TEST_F(TransferCommandsTest, ImportShowsTheSummaryStoresOnYesAndKeepsTheCurrentR
     key(Qt::Key_F6);
     EXPECT_EQ(text(1), "La Düsseldorf");
     EXPECT_EQ(caption(), "Record: 5");
+}
+
+// Another tool may have given albums negative keys; they are keys like any other.
+TEST_F(TransferCommandsTest, ImportKeepsACurrentRecordWhoseKeyIsNegative) {
+    window.reset();
+    QFile::remove(path);
+    makeCatalogue();
+    test::execSql(path, "INSERT INTO Alblums (Alblum_ID, Artist, Title) VALUES "
+                        "(-7, 'Can', 'Tago Mago'), (-3, 'Neu!', 'Neu! 75'), (5, 'Faust', 'IV')");
+    startWindow();
+    window->setTransferFileChooser([this](bool) { return chosen; });
+    key(Qt::Key_F2);
+    ASSERT_EQ(text(1), "Neu!");
+    chosen = dir.file("albums.csv");
+    test::writeAll(chosen, "Artist,Title\nHarmonia,Musik von Harmonia\n");
+    answerSummary(true);
+    window->action("mnuImport")->trigger();
+
+    EXPECT_EQ(stored("SELECT count(*) FROM Alblums"), "4");
+    EXPECT_EQ(text(1), "Neu!");
+    EXPECT_EQ(caption(), "Record: 2");
 }
 
 TEST_F(TransferCommandsTest, CancelInTheSummaryStoresNothingAndAPendingEditIsStoredFirst) {
