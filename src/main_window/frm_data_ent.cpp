@@ -2,6 +2,7 @@
 
 #include "main_window/fit_to_values.h"
 #include "main_window/record_binding.h"
+#include "main_window/reports/report_output_window.h"
 #include "main_window/shortcut_override_filter.h"
 #include "services/captioned_combo.h"
 #include "services/character_limit.h"
@@ -76,7 +77,12 @@ frmDataEnt::frmDataEnt(WindowServices& services, QString cataloguePath, QWidget*
     move(twipsPoint(1695, 1995));
 }
 
-frmDataEnt::~frmDataEnt() = default;
+frmDataEnt::~frmDataEnt() {
+    // Report windows read the catalogue on connections of their own: they go before the
+    // binding closes it, so the last connection to close is the window's, which folds the log
+    // into the file and leaves it in the rollback journal.
+    qDeleteAll(findChildren<ReportOutputWindow*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void frmDataEnt::buildBands() {
     buildToolbar();

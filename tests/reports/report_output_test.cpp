@@ -4,6 +4,7 @@
 #include "main_window/reports/report_page_view.h"
 #include "report_fixture.h"
 #include "services/install_paths.h"
+#include "store/sqlite_database.h"
 #include "support/recording_window_services.h"
 #include "support/test_support.h"
 
@@ -123,6 +124,23 @@ TEST_F(ReportWindows, ReportByArtistOpensTheTitledOutputWindow) {
     // The pointer went back to the arrow.
     ASSERT_FALSE(services_.pointerChanges().isEmpty());
     EXPECT_EQ(services_.pointerChanges().back(), int(PointerDefault));
+}
+
+// A report window open when the program ends does not keep the catalogue in its log: the
+// closed catalogue is one file in the rollback journal, as every SQLite tool reads it.
+TEST_F(ReportWindows, EndingWithAReportOpenLeavesTheCatalogueInOneFile) {
+    test::makeCatalogue(catalogue_, someAlbums(12));
+    {
+        frmDataEnt window(services_, catalogue_);
+        ASSERT_TRUE(window.Form_Load());
+        QCoreApplication::processEvents(); // the binding opens once the load handler returned
+        window.action("mnuReportByArtist")->trigger();
+        ASSERT_EQ(outputWindows(window).size(), 1);
+    }
+    EXPECT_FALSE(QFile::exists(catalogue_ + "-wal"));
+    Database db = Database::open(catalogue_, Database::Mode::ReadOnly);
+    EXPECT_EQ(db.queryText("PRAGMA journal_mode"), "delete");
+    EXPECT_TRUE(services_.boxes().isEmpty()) << services_.boxes().value(0).prompt.toStdString();
 }
 
 TEST_F(ReportWindows, ReportByTitleWindowHasNoTitleAtAll) {
