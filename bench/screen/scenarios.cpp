@@ -10,8 +10,10 @@
 #include <QDir>
 #include <QFile>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace cw::bench::screen {
 namespace {
@@ -75,9 +77,17 @@ std::string Scenarios::prepareFolder(long long size, const std::string& purpose)
     if (size > 0) {
         // A copy: the program may change the file it opens (its journal mode, the edits).
         const QString source = cachedCatalogue(size);
-        if (!QFile::copy(source, QString::fromStdString(catalogueIn(folder.toStdString())))) {
+        const std::string copy = catalogueIn(folder.toStdString());
+        if (!QFile::copy(source, QString::fromStdString(copy))) {
             throw std::runtime_error("cannot copy " + source.toStdString());
         }
+        // On the disk before the program starts, as a user's catalogue is: otherwise the system
+        // writes the copy (1.2 GB at 10M) back while the program is being measured.
+        const int fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            throw std::runtime_error("cannot sync " + copy);
+        }
+        ::close(fd);
     }
     return folder.toStdString();
 }
@@ -259,9 +269,17 @@ void Scenarios::session(long long size) {
         results_.counter("Screen_SessionMove", size, "p99_ms", percentile(timed, 99));
         results_.counter("Screen_SessionMove", size, "max_ms", percentile(timed, 100));
         stage("moves");
-        const double miss = screen.findMiss(facts.missTerm());
-        if (miss > 0) {
-            results_.add("Screen_FindMiss", size, miss);
+        // Three misses: the first reads the whole file, which may not all be in the cache
+        // yet; it is kept as a counter beside the median.
+        for (int miss = 0; miss < 3; ++miss) {
+            const double ms = screen.findMiss(facts.missTerm());
+            if (ms <= 0) {
+                break;
+            }
+            results_.add("Screen_FindMiss", size, ms);
+            if (miss == 0) {
+                results_.counter("Screen_FindMiss", size, "first_ms", ms);
+            }
         }
         const std::string term = facts.hitTerm(tail.back());
         if (const double hit = term.empty() ? -1 : screen.findHit(term); hit > 0) {

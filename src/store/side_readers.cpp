@@ -15,7 +15,7 @@ namespace cw {
 namespace {
 
 constexpr unsigned kMinReaders = 4;
-constexpr unsigned kMaxReaders = 8;
+constexpr unsigned kMaxReaders = 16;
 constexpr std::int64_t kRecordsPerReader = 1'000'000;
 // A try fails while a writer commits; writers commit in well under a millisecond, so a few
 // tries nearly always do. After this long the catalogue's own connection reads alone.

@@ -15,7 +15,7 @@ struct SideReading {
     // connections for.
     std::int64_t minRecords = 200'000;
     // Connections in all, the catalogue's own included; 0: one per million records, at least
-    // 4 and at most 8, and never more than the machine has processors.
+    // 4 and at most 16, and never more than the machine has processors.
     unsigned readers = 0;
 
     unsigned readersFor(std::int64_t records) const;

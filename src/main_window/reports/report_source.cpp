@@ -55,7 +55,7 @@ ReportSource::ReportSource(const QString& cataloguePath, const ReportDefinition&
       begin_(db_.prepare("BEGIN")), commit_(db_.prepare("COMMIT")) {
     // A page's rows are all over the file and read once each; a large cache would only hold
     // memory while the window is open.
-    db_.queryInt("PRAGMA cache_size = -512");
+    db_.queryInt("PRAGMA cache_size = -128");
 }
 
 std::int64_t ReportSource::countRows() const {
