@@ -167,4 +167,9 @@ std::int64_t peakResidentBytes() {
     return -1;
 }
 
+void floorLabel(benchmark::State& state, const char* floor, const char* alternative) {
+    state.SetLabel(std::string("floor=") + floor +
+                   (alternative ? std::string(" floor_alt=") + alternative : std::string()));
+}
+
 } // namespace cw::bench

@@ -73,4 +73,11 @@ std::int64_t peakResidentBytes();
 // where the calls cannot be counted.
 std::int64_t syncCalls();
 
+// The "syncs" counter: calls made since start (a syncCalls() reading), per iteration.
+void countSyncs(benchmark::State& state, std::int64_t start);
+
+// Names a figure's floors in its label, as summarise.py reads them: "floor=" the one-thread
+// floor (for a write, WAL), "floor_alt=" the threads floor (for a write, the rollback journal).
+void floorLabel(benchmark::State& state, const char* floor, const char* alternative = nullptr);
+
 } // namespace cw::bench

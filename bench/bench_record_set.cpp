@@ -14,16 +14,6 @@
 namespace cw::bench {
 namespace {
 
-void floorLabel(benchmark::State& state, const char* floor, const char* alternative = nullptr) {
-    state.SetLabel(std::string("floor=") + floor +
-                   (alternative ? std::string(" floor_alt=") + alternative : std::string()));
-}
-
-void countSyncs(benchmark::State& state, std::int64_t start) {
-    state.counters["syncs"] =
-        benchmark::Counter(double(syncCalls() - start), benchmark::Counter::kAvgIterations);
-}
-
 void Open(benchmark::State& state) {
     const QString path = cachedCatalogue(state.range(0));
     for (auto _ : state) {

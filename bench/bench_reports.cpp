@@ -28,6 +28,8 @@
 
 namespace {
 
+using cw::bench::floorLabel;
+
 const char* const kArtistReport = "cw data screen by artist.rpt";
 const char* const kTitleReport = "cw datascreen by title.rpt";
 
@@ -76,10 +78,6 @@ void BM_FloorOrderedKeys(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(n);
     }
-}
-
-void floorLabel(benchmark::State& state, const char* floor, const char* alternative) {
-    state.SetLabel(std::string("floor=") + floor + " floor_alt=" + alternative);
 }
 
 // More lines than a first page holds.

@@ -33,3 +33,8 @@ extern "C" int fdatasync(int fd) {
 std::int64_t cw::bench::syncCalls() {
     return calls.load();
 }
+
+void cw::bench::countSyncs(benchmark::State& state, std::int64_t start) {
+    state.counters["syncs"] =
+        benchmark::Counter(double(syncCalls() - start), benchmark::Counter::kAvgIterations);
+}

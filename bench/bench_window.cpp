@@ -25,16 +25,6 @@
 namespace cw::bench {
 namespace {
 
-void floorLabel(benchmark::State& state, const char* floor, const char* alternative = nullptr) {
-    state.SetLabel(std::string("floor=") + floor +
-                   (alternative ? std::string(" floor_alt=") + alternative : std::string()));
-}
-
-void countSyncs(benchmark::State& state, std::int64_t start) {
-    state.counters["syncs"] =
-        benchmark::Counter(double(syncCalls() - start), benchmark::Counter::kAvgIterations);
-}
-
 // A main window opened on a catalogue the way the program opens it, its boxes recorded or, with
 // Services = QtWindowServices, built and shown as the program shows them.
 template <class Services = RecordingWindowServices> struct OpenWindow {
