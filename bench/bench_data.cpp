@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace cw::bench {
 namespace {
@@ -165,6 +167,42 @@ std::int64_t peakResidentBytes() {
         }
     }
     return -1;
+}
+
+bool runMemoryProbe(const std::vector<std::string>& arguments, long long& baseline,
+                    long long& peak) {
+    std::vector<char*> argv{const_cast<char*>("/proc/self/exe")};
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) {
+        return false;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execv("/proc/self/exe", argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    char buffer[128] = {};
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof buffer) - 1) {
+        const ssize_t n = read(out[0], buffer + got, sizeof buffer - 1 - size_t(got));
+        if (n <= 0) {
+            break;
+        }
+        got += n;
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+           std::sscanf(buffer, "%lld %lld", &baseline, &peak) == 2;
 }
 
 void floorLabel(benchmark::State& state, const char* floor, const char* alternative) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace cw::bench {
@@ -68,6 +69,11 @@ void quietOffscreenPlatform();
 
 // Peak resident memory in bytes of this process so far (VmHWM).
 std::int64_t peakResidentBytes();
+
+// Runs this program again with the given arguments, which make it print "<baseline> <peak>"
+// (bytes) and exit 0, and reads the two numbers; false if it did not.
+bool runMemoryProbe(const std::vector<std::string>& arguments, long long& baseline,
+                    long long& peak);
 
 // Calls of fsync and fdatasync made by this process so far (bench_syscall_count.cpp); -1
 // where the calls cannot be counted.

@@ -35,44 +35,12 @@ int runPeakMemoryProbe(std::int64_t count) {
 
 namespace {
 
-bool probe(std::int64_t count, long long& baseline, long long& peak) {
-    int out[2];
-    if (pipe(out) != 0) {
-        return false;
-    }
-    const std::string arg = std::to_string(count);
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl("/proc/self/exe", "bench_record_set", "--cw-peak-memory", arg.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    char buffer[128] = {};
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof buffer) - 1) {
-        const ssize_t n = read(out[0], buffer + got, sizeof buffer - 1 - size_t(got));
-        if (n <= 0) {
-            break;
-        }
-        got += n;
-    }
-    close(out[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-           std::sscanf(buffer, "%lld %lld", &baseline, &peak) == 2;
-}
-
 void PeakMemory(benchmark::State& state) {
     cachedCatalogue(state.range(0));
     long long baseline = 0;
     long long peak = 0;
     for (auto _ : state) {
-        if (!probe(state.range(0), baseline, peak)) {
+        if (!runMemoryProbe({"--cw-peak-memory", std::to_string(state.range(0))}, baseline, peak)) {
             state.SkipWithError("the memory probe failed");
             return;
         }

@@ -236,32 +236,7 @@ void PeakMemory(benchmark::State& state, const char* what) {
     long long baseline = 0;
     long long peak = 0;
     for (auto _ : state) {
-        int out[2];
-        if (pipe(out) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        const pid_t child = fork();
-        if (child == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            execl("/proc/self/exe", "bench_transfer", "--cw-peak-memory", what, count.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        char buffer[128] = {};
-        ssize_t got = 0;
-        for (ssize_t n; got < ssize_t(sizeof buffer) - 1 &&
-                        (n = read(out[0], buffer + got, sizeof buffer - 1 - size_t(got))) > 0;) {
-            got += n;
-        }
-        close(out[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-            std::sscanf(buffer, "%lld %lld", &baseline, &peak) != 2) {
+        if (!runMemoryProbe({"--cw-peak-memory", what, count}, baseline, peak)) {
             state.SkipWithError("the memory probe failed");
             return;
         }
