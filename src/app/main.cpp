@@ -2,6 +2,7 @@
 #include "app/display_check.h"
 #include "app/qt_translations.h"
 #include "app/startup.h"
+#include "services/frame_cache_style.h"
 #include "services/qt_window_services.h"
 #include "services/window_icon.h"
 #include "store/process_memory.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(cw::programVersion());
     QApplication::setDesktopFileName(QStringLiteral("cratewise"));
     cw::installQtTranslations(app);
+    // Under Fusion a move repainted every box's rounded frame from scratch.
+    cw::installFrameCacheStyle();
     // The program ends through its own Exit and close box, with every window at once.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(cw::cratewiseIcon());

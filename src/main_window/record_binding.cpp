@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -23,16 +22,31 @@ RecordBinding::RecordBinding(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
     setFocusPolicy(Qt::NoFocus);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 0, 6, 0);
     captionLabel_ = new QLabel(this);
     captionLabel_->setObjectName(QStringLiteral("Data1Caption"));
-    layout->addWidget(captionLabel_);
-    layout->addStretch();
     readOnlyNotice_ = new QLabel(this);
     readOnlyNotice_->setObjectName(QStringLiteral("Data1ReadOnlyNotice"));
     readOnlyNotice_->hide();
-    layout->addWidget(readOnlyNotice_);
+    placeLabels();
+}
+
+// The caption on the left, the read-only notice (when shown) on the right. Placed by hand at
+// a fixed size: in a layout, every new record number asked the layout to size the band again.
+void RecordBinding::placeLabels() {
+    constexpr int kMargin = 6;
+    const QRect inside = contentsRect().adjusted(kMargin, 0, -kMargin, 0);
+    const int noticeWidth =
+        readOnlyNotice_->isVisibleTo(this) ? readOnlyNotice_->sizeHint().width() : 0;
+    readOnlyNotice_->setGeometry(inside.right() + 1 - noticeWidth, inside.top(), noticeWidth,
+                                 inside.height());
+    const int captionWidth = inside.width() - (noticeWidth > 0 ? noticeWidth + kMargin : 0);
+    captionLabel_->setFixedSize(std::max(0, captionWidth), std::max(0, inside.height()));
+    captionLabel_->move(inside.topLeft());
+}
+
+void RecordBinding::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    placeLabels();
 }
 
 QString RecordBinding::readOnlyNotice() const {
@@ -90,6 +104,7 @@ void RecordBinding::open() {
                            "for reading only.")
                 .arg(DatabaseName));
         readOnlyNotice_->show();
+        placeLabels();
     }
     show();
     emit Reposition();

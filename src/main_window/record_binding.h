@@ -125,8 +125,10 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeLabels();
     struct Bound {
         QWidget* control = nullptr;
         QVariant stored; // the value shown, as the record set gave it

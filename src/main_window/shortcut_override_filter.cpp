@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QWidget>
+#include <utility>
 
 namespace cw {
 
@@ -16,9 +17,16 @@ bool ShortcutOverrideFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     auto* key = static_cast<QKeyEvent*>(event);
     const QKeySequence pressed(key->keyCombination());
-    const auto actions = window_->findChildren<QAction*>();
-    for (const QAction* action : actions) {
-        if (action->isEnabled() && !action->shortcut().isEmpty() &&
+    // The window makes its menus once, before any key reaches a box; looking them up again on
+    // every key walked the whole window, a good part of a move.
+    if (actions_.isEmpty()) {
+        const auto found = window_->findChildren<QAction*>();
+        for (QAction* action : found) {
+            actions_.append(action);
+        }
+    }
+    for (const QPointer<QAction>& action : std::as_const(actions_)) {
+        if (action && action->isEnabled() && !action->shortcut().isEmpty() &&
             action->shortcut().matches(pressed) == QKeySequence::ExactMatch) {
             // Left unaccepted, the event goes to the shortcut map and runs the menu command.
             event->ignore();

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
+class QAction;
 class QWidget;
 
 namespace cw {
@@ -19,6 +22,7 @@ protected:
 
 private:
     QWidget* window_;
+    QList<QPointer<QAction>> actions_; // the window's, found at the first key
 };
 
 } // namespace cw

@@ -57,6 +57,13 @@ CharacterLimit::CharacterLimit(int limit, QLineEdit* edit) : QValidator(edit), l
 }
 
 void CharacterLimit::setStoredText(QLineEdit& edit, const QString& text) {
+    // Consecutive albums often share an artist, label or type: a box already showing the text
+    // as setText would leave it (caret at the end, nothing selected, nothing to undo) is not
+    // laid out and repainted again.
+    if (edit.text() == text && edit.cursorPosition() == text.size() && !edit.hasSelectedText() &&
+        !edit.isUndoAvailable() && !edit.isRedoAvailable() && !edit.isModified()) {
+        return;
+    }
     auto* limit = qobject_cast<CharacterLimit*>(const_cast<QValidator*>(edit.validator()));
     if (limit) {
         limit->suspended_ = true;

@@ -35,7 +35,8 @@ public:
     int limit() const { return limit_; }
     State validate(QString& input, int& pos) const override;
 
-    // Shows text as it is stored, whatever its length.
+    // Shows text as it is stored, whatever its length, as setText leaves a box: the caret at
+    // the end, nothing selected, nothing to undo.
     static void setStoredText(QLineEdit& edit, const QString& text);
 
 private:

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextCursor>
 
 namespace cw {
@@ -23,6 +24,13 @@ void LimitedTextEdit::setMaxLength(int length) {
 }
 
 void LimitedTextEdit::setStoredText(const QString& text) {
+    // As for the one-line boxes: the same notes, untouched, at their start, are left as shown.
+    const QTextCursor caret = textCursor();
+    if (text == stored_ && document()->toRawText() == shownRaw_ && caret.position() == 0 &&
+        !caret.hasSelection() && !document()->isUndoAvailable() && !document()->isRedoAvailable() &&
+        verticalScrollBar()->value() == 0 && horizontalScrollBar()->value() == 0) {
+        return;
+    }
     setPlainText(text);
     stored_ = text;
     shownRaw_ = document()->toRawText();

@@ -21,7 +21,8 @@ public:
     int maxLength() const { return maxLength_; }
     void setMaxLength(int length);
 
-    // Shows text as it is stored, whatever its length or characters.
+    // Shows text as it is stored, whatever its length or characters, as setPlainText leaves the
+    // box: the caret at the start, nothing selected, nothing to undo.
     void setStoredText(const QString& text);
     // The text as the box holds it now (see above).
     QString text() const;

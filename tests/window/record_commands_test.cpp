@@ -1,6 +1,7 @@
 #include "window_fixture.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QSignalSpy>
 
 using namespace cw;
@@ -30,6 +31,33 @@ TEST_F(RecordCommandsTest, OpensOnTheFirstRecordWithItsValuesShown) {
     EXPECT_FALSE(field(1)->isReadOnly());
     EXPECT_TRUE(services.boxes().isEmpty());
     EXPECT_EQ(services.mousePointer(), PointerDefault);
+}
+
+// The caption and the read-only notice share the band without covering each other, whatever
+// the record number's length.
+TEST_F(RecordCommandsTest, BandShowsTheWholeCaptionBesideTheReadOnlyNotice) {
+    makeCatalogue(kThree);
+    window = std::make_unique<frmDataEnt>(services, path);
+    window->Data1()->ReadOnly = true;
+    ASSERT_TRUE(window->Form_Load());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QCoreApplication::processEvents();
+    const auto* band = window->Data1();
+    const auto* captionLabel = band->findChild<QLabel*>(QStringLiteral("Data1Caption"));
+    const auto* notice = band->findChild<QLabel*>(QStringLiteral("Data1ReadOnlyNotice"));
+    ASSERT_TRUE(captionLabel && notice);
+    ASSERT_TRUE(notice->isVisible());
+    for (const QString& text :
+         {QStringLiteral("Record: 1"), QStringLiteral("Record: 10,000,000")}) {
+        window->Data1()->setCaption(text);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(caption(), text);
+        EXPECT_GE(captionLabel->width(), captionLabel->sizeHint().width()) << text.toStdString();
+        EXPECT_GE(notice->width(), notice->sizeHint().width());
+        EXPECT_FALSE(captionLabel->geometry().intersects(notice->geometry()));
+        EXPECT_TRUE(band->contentsRect().contains(captionLabel->geometry()));
+        EXPECT_TRUE(band->contentsRect().contains(notice->geometry()));
+    }
 }
 
 TEST_F(RecordCommandsTest, EmptyCatalogueRefusesEveryMoveWithBeepAndMessage) {
