@@ -98,11 +98,7 @@ struct RecordSet::Impl {
             FieldValues row;
             const std::int64_t key = keys.at(index);
             if (byKey ? rowOf(key, row) : fetchRow(key, row)) {
-                pos = index;
-                deletedHere = false;
-                stored = std::move(row);
-                found.reset();
-                dropPending();
+                showAt(index, std::move(row));
                 return true;
             }
             forget(index);
@@ -113,6 +109,15 @@ struct RecordSet::Impl {
         }
         settleOutside(step < 0 ? -1 : count());
         return false;
+    }
+
+    // Makes the record at index, whose row is given, current.
+    void showAt(std::int64_t index, FieldValues row) {
+        pos = index;
+        deletedHere = false;
+        stored = std::move(row);
+        found.reset();
+        dropPending();
     }
 
     // Drops the key at index, gone from the file; the current record stays current, and when
@@ -187,8 +192,12 @@ struct RecordSet::Impl {
                                       .arg(db.path(), e.engineMessage()));
     }
 
+    // Stores the pending record. The statement returns the row as stored, each value with the
+    // type the column gave it, so the record shown afterwards needs no read of its own.
     void store() {
         Statement& s = writeStatement(setMask, newPending);
+        FieldValues row;
+        bool returned = false;
         {
             ResetOnExit use(s);
             for (const Field f : kUserFields) {
@@ -200,7 +209,15 @@ struct RecordSet::Impl {
                 s.bind(kKeyParameter, keys.at(pos));
             }
             try {
-                s.step();
+                returned = s.step();
+                if (returned) {
+                    for (const Field f : kAllFields) {
+                        row[f] = columnValue(s, fieldIndex(f));
+                    }
+                }
+                // The write commits when the statement has run to its end.
+                while (s.step()) {
+                }
             } catch (const ConstraintError& e) {
                 refuseWrite(e);
             }
@@ -213,21 +230,19 @@ struct RecordSet::Impl {
             if (keys.find(key) < 0) {
                 keys.insert(key);
             }
-            newPending = false;
-            setMask = 0;
-            moveTo(keys.find(key), 0);
+            showAt(keys.find(key), std::move(row));
             return;
         }
         written(keys.at(pos));
-        if (db.changes() == 0) {
-            // Triggers are off, so no change means no row.
+        if (!returned) {
+            // Triggers are off, so no row returned means no row.
             forget(pos);
             throw DbError(ErrNotFound,
                           QStringLiteral("The record cannot be stored in \"%1\": another "
                                          "program has deleted it meanwhile.")
                               .arg(db.path()));
         }
-        moveTo(pos, 0);
+        showAt(pos, std::move(row));
     }
 
     SearchResult search(Field field, const QString& term, std::optional<std::int64_t> after) {

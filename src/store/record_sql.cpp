@@ -34,9 +34,18 @@ QByteArray selectRowSql() {
     return "SELECT " + columnList((1u << kFieldCount) - 1) + " FROM Alblums WHERE Alblum_ID = ?1";
 }
 
+namespace {
+
+// The whole row as the write left it, in the columns' order (as selectRowSql reads it).
+QByteArray returningRow() {
+    return " RETURNING " + columnList((1u << kFieldCount) - 1);
+}
+
+} // namespace
+
 QByteArray insertSql(std::uint32_t mask) {
     if (mask == 0) {
-        return "INSERT INTO Alblums DEFAULT VALUES";
+        return "INSERT INTO Alblums DEFAULT VALUES" + returningRow();
     }
     QByteArray values;
     for (int f = 1; f < kFieldCount; ++f) {
@@ -44,7 +53,8 @@ QByteArray insertSql(std::uint32_t mask) {
             values += (values.isEmpty() ? "?" : ", ?") + QByteArray::number(f);
         }
     }
-    return "INSERT INTO Alblums (" + columnList(mask) + ") VALUES (" + values + ")";
+    return "INSERT INTO Alblums (" + columnList(mask) + ") VALUES (" + values + ")" +
+           returningRow();
 }
 
 QByteArray updateSql(std::uint32_t mask) {
@@ -56,7 +66,7 @@ QByteArray updateSql(std::uint32_t mask) {
         }
     }
     return "UPDATE Alblums SET " + sets + " WHERE Alblum_ID = ?" +
-           QByteArray::number(kKeyParameter);
+           QByteArray::number(kKeyParameter) + returningRow();
 }
 
 QByteArray findFirstSql(Field field) {

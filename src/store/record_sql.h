@@ -18,9 +18,11 @@ class Database;
 
 // "SELECT Alblum_ID, Artist, ... Notes FROM Alblums WHERE Alblum_ID = ?1"
 QByteArray selectRowSql();
-// INSERT of the fields in mask (DEFAULT VALUES when none).
+// INSERT of the fields in mask (DEFAULT VALUES when none), returning the whole row as stored
+// in selectRowSql's columns.
 QByteArray insertSql(std::uint32_t mask);
-// UPDATE of the fields in mask (at least one) of the row whose key is ?10.
+// UPDATE of the fields in mask (at least one) of the row whose key is ?10, returning the whole
+// row as stored (no row when none has the key).
 QByteArray updateSql(std::uint32_t mask);
 // The first key in stored order whose field equals ?1 under the general text order.
 QByteArray findFirstSql(Field field);
