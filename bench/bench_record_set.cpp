@@ -3,12 +3,14 @@
 // in its label: floor= the one-thread form, or WAL for a write; floor_alt= the form read with
 // the product's own number of threads, or the rollback journal for a write.
 #include "bench_data.h"
+#include "floor/raw_connection.h"
 
 #include "store/catalogue_file.h"
 #include "store/record_set.h"
 
 #include <QHash>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
 
 namespace cw::bench {
@@ -88,6 +90,49 @@ void WriteBack(benchmark::State& state) {
     }
     countSyncs(state, syncs);
     floorLabel(state, "Floor_UpdateRowWal", "Floor_UpdateRowRollback");
+}
+
+// The write-back and its WAL floor in turn, write by write, each on a copy of its own: a sync
+// costs what the disk is doing at that moment, which moved either figure alone by a third
+// between runs. The time is the write-back's; floor_us is the floor's, ratio the two's.
+void WriteBackBesideFloor(benchmark::State& state) {
+    Database db = openCatalogue(workingCopy(state.range(0), "paired"));
+    RecordSet rs(db);
+    const std::int64_t key = state.range(0) / 2;
+    rs.moveToKey(key);
+    RawConnection raw(workingCopy(state.range(0), "paired-wal"), Journal::Wal);
+    sqlite3_stmt* update = raw.prepare("UPDATE Alblums SET Notes = ?1 WHERE Alblum_ID = ?2");
+    const char* notes[2] = {"Bought at a fair; mint sleeve.", "Bought at a fair; worn sleeve."};
+    using Clock = std::chrono::steady_clock;
+    double product = 0;
+    double floor = 0;
+    int i = 0;
+    for (auto _ : state) {
+        const int which = i++ & 1;
+        auto writeBack = [&] {
+            const Clock::time_point start = Clock::now();
+            rs.setValue(Field::Notes, QString::fromUtf8(notes[which]));
+            rs.Update();
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        auto floorWrite = [&] {
+            const Clock::time_point start = Clock::now();
+            sqlite3_bind_text(update, 1, notes[which], -1, SQLITE_STATIC);
+            sqlite3_bind_int64(update, 2, key);
+            raw.write(update);
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        // Neither always goes first: the one after a sync may find the disk still busy.
+        const double ours = which ? writeBack() : 0;
+        const double theirs = floorWrite();
+        const double mine = which ? ours : writeBack();
+        product += mine;
+        floor += theirs;
+        state.SetIterationTime(mine);
+    }
+    state.counters["floor_us"] =
+        benchmark::Counter(floor * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = product / floor;
 }
 
 void AddNewUpdate(benchmark::State& state) {
@@ -174,6 +219,7 @@ BENCHMARK(Moves<Move::FirstLast>)
     ->Apply(sizes)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(WriteBack)->Apply(writeSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WriteBackBesideFloor)->Apply(writeSizes)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(AddNewUpdate)->Apply(writeSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DeleteMoveNext)->Apply(writeSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FindMiss<false>)->Name("FindMiss")->Apply(sizes)->Unit(benchmark::kMillisecond);
