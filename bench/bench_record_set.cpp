@@ -123,9 +123,15 @@ void WriteBackBesideFloor(benchmark::State& state) {
             return std::chrono::duration<double>(Clock::now() - start).count();
         };
         // Neither always goes first: the one after a sync may find the disk still busy.
-        const double ours = which ? writeBack() : 0;
-        const double theirs = floorWrite();
-        const double mine = which ? ours : writeBack();
+        double mine = 0;
+        double theirs = 0;
+        if (which) {
+            mine = writeBack();
+            theirs = floorWrite();
+        } else {
+            theirs = floorWrite();
+            mine = writeBack();
+        }
         product += mine;
         floor += theirs;
         state.SetIterationTime(mine);

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyleFactory>
 #include <QStyleOption>
 
 namespace cw {

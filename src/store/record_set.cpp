@@ -17,6 +17,15 @@ namespace {
 constexpr std::uint32_t kInsertFlag = 1u << 31;
 constexpr std::size_t kMaxWriteStatements = 64;
 
+// The row a statement stands on, read from selectRowSql's columns (every field, in order).
+FieldValues rowAt(const Statement& s) {
+    FieldValues row;
+    for (const Field f : kAllFields) {
+        row[f] = columnValue(s, fieldIndex(f));
+    }
+    return row;
+}
+
 } // namespace
 
 struct RecordSet::Impl {
@@ -63,9 +72,7 @@ struct RecordSet::Impl {
         ResetOnExit use(fetch);
         fetch.bind(1, key);
         if (fetch.step()) {
-            for (const Field f : kAllFields) {
-                out[f] = columnValue(fetch, fieldIndex(f));
-            }
+            out = rowAt(fetch);
             return true;
         }
         out = FieldValues{};
@@ -211,9 +218,7 @@ struct RecordSet::Impl {
             try {
                 returned = s.step();
                 if (returned) {
-                    for (const Field f : kAllFields) {
-                        row[f] = columnValue(s, fieldIndex(f));
-                    }
+                    row = rowAt(s);
                 }
                 // The write commits when the statement has run to its end.
                 while (s.step()) {

@@ -22,6 +22,11 @@ QByteArray columnList(std::uint32_t mask) {
     return out;
 }
 
+// Every field, in order: the row as the record set reads it.
+QByteArray allColumns() {
+    return columnList((1u << kFieldCount) - 1);
+}
+
 bool isNamePart(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
 }
@@ -31,21 +36,12 @@ bool isNamePart(QChar c) {
 static_assert(kKeyParameter == kFieldCount, "the key's parameter follows the fields'");
 
 QByteArray selectRowSql() {
-    return "SELECT " + columnList((1u << kFieldCount) - 1) + " FROM Alblums WHERE Alblum_ID = ?1";
+    return "SELECT " + allColumns() + " FROM Alblums WHERE Alblum_ID = ?1";
 }
-
-namespace {
-
-// The whole row as the write left it, in the columns' order (as selectRowSql reads it).
-QByteArray returningRow() {
-    return " RETURNING " + columnList((1u << kFieldCount) - 1);
-}
-
-} // namespace
 
 QByteArray insertSql(std::uint32_t mask) {
     if (mask == 0) {
-        return "INSERT INTO Alblums DEFAULT VALUES" + returningRow();
+        return "INSERT INTO Alblums DEFAULT VALUES RETURNING " + allColumns();
     }
     QByteArray values;
     for (int f = 1; f < kFieldCount; ++f) {
@@ -53,8 +49,8 @@ QByteArray insertSql(std::uint32_t mask) {
             values += (values.isEmpty() ? "?" : ", ?") + QByteArray::number(f);
         }
     }
-    return "INSERT INTO Alblums (" + columnList(mask) + ") VALUES (" + values + ")" +
-           returningRow();
+    return "INSERT INTO Alblums (" + columnList(mask) + ") VALUES (" + values + ") RETURNING " +
+           allColumns();
 }
 
 QByteArray updateSql(std::uint32_t mask) {
@@ -66,7 +62,7 @@ QByteArray updateSql(std::uint32_t mask) {
         }
     }
     return "UPDATE Alblums SET " + sets + " WHERE Alblum_ID = ?" +
-           QByteArray::number(kKeyParameter) + returningRow();
+           QByteArray::number(kKeyParameter) + " RETURNING " + allColumns();
 }
 
 QByteArray findFirstSql(Field field) {
