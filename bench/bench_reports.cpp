@@ -3,10 +3,10 @@
 // rows alone in report order on one connection and over key ranges side by side.
 #include "bench_data.h"
 #include "floor/raw_connection.h"
-#include "main_window/reports/report_control.h"
-#include "main_window/reports/report_head.h"
-#include "main_window/reports/report_layout.h"
-#include "main_window/reports/report_output_window.h"
+#include "reports/report_control.h"
+#include "reports/report_head.h"
+#include "reports/report_layout.h"
+#include "reports/report_output_window.h"
 #include "store/sqlite_database.h"
 #include "support/recording_window_services.h"
 

@@ -2,7 +2,7 @@
 // definition that keeps the format's promises or a problem that says what is wrong; nothing
 // crashes, hangs or reads out of bounds.
 //   fuzz_report_definition -dict=fuzz/report_definition.dict CORPUS resources/report
-#include "main_window/reports/report_definition.h"
+#include "reports/report_definition.h"
 
 #include <cstdint>
 #include <cstdlib>

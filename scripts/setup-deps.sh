@@ -20,11 +20,19 @@ run=(
     # draws emoji from outlines, so they show on screen, on paper and in a PDF alike (Qt
     # draws a colour bitmap emoji font blank in a PDF).
     fonts-liberation2 fonts-dejavu-core fonts-wqy-microhei fonts-symbola
+    # Noto draws the scripts the others lack (Thai, Devanagari, Tamil and more), shaped.
+    fonts-noto-core
+    # The statistics window's charts.
+    qt6-charts-dev
+    # Without it Qt falls back to plain X cursors.
+    libxcursor1
 )
 test=(
     libgtest-dev
     # The end-to-end runs: a virtual X server, a window manager and input from outside.
     xvfb xauth xdotool openbox x11-utils
+    # GNOME's window manager, for what GNOME users meet (taskbar, focus after a box closes).
+    mutter
     # The printing tests start a scheduler of their own; no printer driver package is
     # installed, since the PDF one adds a queue to the system's scheduler and may make it
     # the default printer.

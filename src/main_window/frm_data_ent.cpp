@@ -2,8 +2,8 @@
 
 #include "main_window/fit_to_values.h"
 #include "main_window/record_binding.h"
-#include "main_window/reports/report_output_window.h"
 #include "main_window/shortcut_override_filter.h"
+#include "reports/report_output_window.h"
 #include "services/captioned_combo.h"
 #include "services/character_limit.h"
 #include "services/fonts.h"

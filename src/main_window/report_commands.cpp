@@ -1,5 +1,5 @@
 #include "main_window/frm_data_ent.h"
-#include "main_window/reports/report_control.h"
+#include "reports/report_control.h"
 #include "services/install_paths.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // prints from the window and reads the page the queue wrote. The machine's own scheduler and
 // printers are never reached. It runs as root and as a normal user alike.
 #include "main_window/frm_data_ent.h"
-#include "main_window/reports/report_control.h"
-#include "main_window/reports/report_output_window.h"
+#include "reports/report_control.h"
+#include "reports/report_output_window.h"
 #include "store/catalogue_file.h"
 #include "support/recording_window_services.h"
 #include "support/test_support.h"

@@ -1,8 +1,8 @@
 #include "window/window_fixture.h"
 
 #include "find/frm_find.h"
-#include "main_window/reports/report_layout.h"
-#include "main_window/reports/report_output_window.h"
+#include "reports/report_layout.h"
+#include "reports/report_output_window.h"
 #include "services/character_limit.h"
 
 #include <QPushButton>

@@ -1,10 +1,10 @@
 // Large reports: the first page shown before the rest is laid out on a thread, the window
 // while the pages grow, and layouts that fail or are stopped half-way.
-#include "main_window/reports/report_control.h"
-#include "main_window/reports/report_layout.h"
-#include "main_window/reports/report_output_window.h"
-#include "main_window/reports/report_page_view.h"
 #include "report_fixture.h"
+#include "reports/report_control.h"
+#include "reports/report_layout.h"
+#include "reports/report_output_window.h"
+#include "reports/report_page_view.h"
 #include "support/recording_window_services.h"
 #include "support/test_support.h"
 

@@ -3,9 +3,9 @@
 // ordinary title or artist of the full 40 characters, a label of 16; on Letter and A4, on
 // screen and paper.
 #include "main_window/pick_lists.h"
-#include "main_window/reports/report_layout.h"
-#include "main_window/reports/report_text_cache.h"
 #include "report_fixture.h"
+#include "reports/report_layout.h"
+#include "reports/report_text_cache.h"
 #include "store/catalogue_schema.h"
 
 #include "qt_printers.h"

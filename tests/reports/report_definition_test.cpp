@@ -1,4 +1,4 @@
-#include "main_window/reports/report_definition.h"
+#include "reports/report_definition.h"
 #include "support/test_support.h"
 
 #include "qt_printers.h"

@@ -1,5 +1,5 @@
-#include "main_window/reports/report_collation.h"
 #include "report_fixture.h"
+#include "reports/report_collation.h"
 #include "store/db_error.h"
 #include "support/test_support.h"
 

@@ -1,8 +1,8 @@
 // Names in other scripts reach a report saved as PDF as text, not as blanks: the fonts that
 // drew them are embedded and map back to the characters, as pdftotext reads them.
-#include "main_window/reports/report_control.h"
-#include "main_window/reports/report_output_window.h"
 #include "report_fixture.h"
+#include "reports/report_control.h"
+#include "reports/report_output_window.h"
 #include "support/recording_window_services.h"
 
 #include <QProcess>

@@ -1,10 +1,10 @@
 // Printing a report and saving it as PDF from its window, through the window services' print
 // and save dialogs and printer: what is printed or saved, and what the user is told when it
 // cannot be.
-#include "main_window/reports/report_control.h"
-#include "main_window/reports/report_layout.h"
-#include "main_window/reports/report_output_window.h"
 #include "report_fixture.h"
+#include "reports/report_control.h"
+#include "reports/report_layout.h"
+#include "reports/report_output_window.h"
 #include "services/window_printer.h"
 #include "support/recording_window_services.h"
 #include "support/test_support.h"

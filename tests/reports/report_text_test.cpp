@@ -1,5 +1,5 @@
-#include "main_window/reports/report_text_cache.h"
 #include "qt_printers.h"
+#include "reports/report_text_cache.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "main_window/reports/report_paginator.h"
+#include "reports/report_paginator.h"
 
-#include "main_window/reports/report_metrics.h"
+#include "reports/report_metrics.h"
 
 #include <algorithm>
 #include <cmath>

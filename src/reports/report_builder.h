@@ -1,7 +1,7 @@
 #pragma once
 
-#include "main_window/reports/report_definition.h"
-#include "main_window/reports/report_paginator.h"
+#include "reports/report_definition.h"
+#include "reports/report_paginator.h"
 
 #include <QString>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/reports/report_layout.h"
+#include "reports/report_layout.h"
 
 #include <QObject>
 #include <QRect>

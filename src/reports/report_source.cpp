@@ -1,6 +1,6 @@
-#include "main_window/reports/report_source.h"
+#include "reports/report_source.h"
 
-#include "main_window/reports/report_sql.h"
+#include "reports/report_sql.h"
 #include "store/field_text.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "main_window/reports/report_paginator.h"
-#include "main_window/reports/spill_array.h"
+#include "reports/report_paginator.h"
+#include "reports/spill_array.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "main_window/reports/report_control.h"
+#include "reports/report_control.h"
 
-#include "main_window/reports/report_definition.h"
-#include "main_window/reports/report_output_window.h"
-#include "main_window/reports/report_source.h"
+#include "reports/report_definition.h"
+#include "reports/report_output_window.h"
+#include "reports/report_source.h"
 #include "services/window_services.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "main_window/reports/report_builder.h"
+#include "reports/report_builder.h"
 
-#include "main_window/reports/group_boundary.h"
-#include "main_window/reports/report_index.h"
-#include "main_window/reports/report_sql.h"
+#include "reports/group_boundary.h"
+#include "reports/report_index.h"
+#include "reports/report_sql.h"
 #include "store/sqlite_database.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "main_window/reports/report_pdf_merge.h"
+#include "reports/report_pdf_merge.h"
 
 #include <QByteArray>
 #include <QDateTime>

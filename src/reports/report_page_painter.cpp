@@ -1,7 +1,7 @@
 // Painting a laid-out page onto any paint device.
-#include "main_window/reports/report_layout.h"
-#include "main_window/reports/report_metrics.h"
-#include "main_window/reports/report_text_cache.h"
+#include "reports/report_layout.h"
+#include "reports/report_metrics.h"
+#include "reports/report_text_cache.h"
 
 #include <QPaintDevice>
 #include <QPainter>

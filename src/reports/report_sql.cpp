@@ -1,6 +1,6 @@
-#include "main_window/reports/report_sql.h"
+#include "reports/report_sql.h"
 
-#include "main_window/reports/report_collation.h"
+#include "reports/report_collation.h"
 #include "store/catalogue_file.h"
 #include "store/catalogue_schema.h"
 

@@ -1,4 +1,4 @@
-#include "main_window/reports/report_collation.h"
+#include "reports/report_collation.h"
 
 #include "store/sqlite_database.h"
 #include "store/utf8_fold.h"

@@ -1,6 +1,6 @@
-#include "main_window/reports/report_text_cache.h"
+#include "reports/report_text_cache.h"
 
-#include "main_window/reports/report_metrics.h"
+#include "reports/report_metrics.h"
 #include "services/fonts.h"
 
 #include <QPaintDevice>

@@ -1,9 +1,9 @@
-#include "main_window/reports/report_layout.h"
+#include "reports/report_layout.h"
 
-#include "main_window/reports/report_builder.h"
-#include "main_window/reports/report_index.h"
-#include "main_window/reports/report_metrics.h"
-#include "main_window/reports/report_text_cache.h"
+#include "reports/report_builder.h"
+#include "reports/report_index.h"
+#include "reports/report_metrics.h"
+#include "reports/report_text_cache.h"
 
 #include <QPageSize>
 #include <QThread>

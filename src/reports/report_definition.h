@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/reports/report_template.h"
+#include "reports/report_template.h"
 #include "store/catalogue_schema.h"
 
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "main_window/reports/report_definition.h"
+#include "reports/report_definition.h"
 
 #include "store/bounded_file_read.h"
 

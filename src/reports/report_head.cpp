@@ -1,7 +1,7 @@
-#include "main_window/reports/report_head.h"
+#include "reports/report_head.h"
 
-#include "main_window/reports/group_boundary.h"
-#include "main_window/reports/report_sql.h"
+#include "reports/group_boundary.h"
+#include "reports/report_sql.h"
 #include "store/sqlite_database.h"
 
 #include <QVariant>

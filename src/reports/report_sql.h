@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main_window/reports/report_definition.h"
+#include "reports/report_definition.h"
 #include "store/sqlite_database.h"
 
 #include <QByteArray>

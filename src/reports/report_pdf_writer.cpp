@@ -1,9 +1,9 @@
-#include "main_window/reports/report_pdf_writer.h"
+#include "reports/report_pdf_writer.h"
 
-#include "main_window/reports/report_layout.h"
-#include "main_window/reports/report_pdf_merge.h"
-#include "main_window/reports/report_text_cache.h"
-#include "main_window/reports/temp_folder.h"
+#include "reports/report_layout.h"
+#include "reports/report_pdf_merge.h"
+#include "reports/report_text_cache.h"
+#include "reports/temp_folder.h"
 
 #include <QDir>
 #include <QPainter>

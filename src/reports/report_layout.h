@@ -1,10 +1,10 @@
 #pragma once
 
-#include "main_window/reports/report_definition.h"
-#include "main_window/reports/report_head.h"
-#include "main_window/reports/report_page_content.h"
-#include "main_window/reports/report_paginator.h"
-#include "main_window/reports/report_source.h"
+#include "reports/report_definition.h"
+#include "reports/report_head.h"
+#include "reports/report_page_content.h"
+#include "reports/report_paginator.h"
+#include "reports/report_source.h"
 
 #include <QDate>
 #include <QLocale>

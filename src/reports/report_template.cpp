@@ -1,4 +1,4 @@
-#include "main_window/reports/report_template.h"
+#include "reports/report_template.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "main_window/reports/report_index.h"
+#include "reports/report_index.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "main_window/reports/spill_array.h"
+#include "reports/spill_array.h"
 
-#include "main_window/reports/temp_folder.h"
+#include "reports/temp_folder.h"
 
 #include <QDir>
 #include <QFile>

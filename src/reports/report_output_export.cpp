@@ -1,8 +1,8 @@
 // Printing a report and saving it as PDF.
-#include "main_window/reports/report_layout.h"
-#include "main_window/reports/report_output_window.h"
-#include "main_window/reports/report_pdf_writer.h"
-#include "main_window/reports/temp_folder.h"
+#include "reports/report_layout.h"
+#include "reports/report_output_window.h"
+#include "reports/report_pdf_writer.h"
+#include "reports/temp_folder.h"
 #include "services/busy_pointer.h"
 #include "services/window_printer.h"
 #include "services/window_services.h"

@@ -1,6 +1,6 @@
-#include "main_window/reports/group_boundary.h"
+#include "reports/group_boundary.h"
 
-#include "main_window/reports/report_collation.h"
+#include "reports/report_collation.h"
 
 namespace cw {
 

@@ -1,7 +1,7 @@
-#include "main_window/reports/report_output_window.h"
+#include "reports/report_output_window.h"
 
-#include "main_window/reports/report_layout.h"
-#include "main_window/reports/report_page_view.h"
+#include "reports/report_layout.h"
+#include "reports/report_page_view.h"
 #include "services/handler_guard.h"
 #include "services/native_window_title.h"
 #include "services/window_services.h"

@@ -1,6 +1,6 @@
-#include "main_window/reports/report_page_view.h"
+#include "reports/report_page_view.h"
 
-#include "main_window/reports/report_layout.h"
+#include "reports/report_layout.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "main_window/reports/report_page_content.h"
+#include "reports/report_page_content.h"
 
-#include "main_window/reports/report_source.h"
+#include "reports/report_source.h"
 
 #include <QLocale>
 
