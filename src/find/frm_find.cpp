@@ -124,7 +124,7 @@ void frmFind::btnFind_Click() {
             // A press that fails (a refused write-back) changes nothing: pressed again, it does
             // what it would have done.
             const bool again = last_ && last_->field == field && last_->term == term;
-            bool shown = false;
+            Shown shown = Shown::NoSuchRecord;
             {
                 const BusyPointer busy(services_);
                 // The window shows the catalogue it opened: a file put in its place meanwhile is
@@ -137,9 +137,16 @@ void frmFind::btnFind_Click() {
                         : std::nullopt;
                 const SearchResult result = records.search(field, term, after);
                 checkCatalogueInPlace(cataloguePath_);
-                shown = result.key && showRecord_ && showRecord_(*result.key);
+                if (result.key && showRecord_) {
+                    shown = showRecord_(*result.key);
+                }
             }
-            if (!shown) {
+            // The user chose to keep the edit and has been asked about it: that is all. The
+            // press changed nothing, so pressed again it does what it would have done.
+            if (shown == Shown::EditKept) {
+                return;
+            }
+            if (shown == Shown::NoSuchRecord) {
                 services_.messageBox(QStringLiteral("Record not found"), MsgExclamation, kTitle);
             }
             last_ = Search{field, term};

@@ -28,10 +28,15 @@ public:
     // The main window's record set, which each search reads (from one committed state of the
     // catalogue); throws DbError when the catalogue is not open.
     using Records = std::function<RecordSet&()>;
+    // What became of showing a match.
+    enum class Shown {
+        Record,
+        NoSuchRecord,
+        EditKept, // the user kept the main window's edit on screen: nothing moved
+    };
     // Makes the record with this key current in the main window, after writing a pending edit
-    // back; false when there is no such record. A refused write-back throws, and the dialog
-    // shows why.
-    using ShowRecord = std::function<bool(std::int64_t key)>;
+    // back. A refused write-back throws, and the dialog shows why.
+    using ShowRecord = std::function<Shown(std::int64_t key)>;
 
     // cataloguePath: the catalogue the main window has open, which a search first checks is
     // still in place.

@@ -15,7 +15,18 @@ void frmDataEnt::mnuFindRecord_Click() {
         if (!find_) {
             find_ = new frmFind(
                 services_, cataloguePath_, [this]() -> RecordSet& { return Data1_->Recordset(); },
-                [this](std::int64_t key) { return Data1_->moveToKey(key); }, this);
+                [this](std::int64_t key) {
+                    switch (Data1_->moveToKey(key)) {
+                    case RecordBinding::KeyMove::Moved:
+                        return frmFind::Shown::Record;
+                    case RecordBinding::KeyMove::EditKept:
+                        return frmFind::Shown::EditKept;
+                    case RecordBinding::KeyMove::NoSuchRecord:
+                        break;
+                    }
+                    return frmFind::Shown::NoSuchRecord;
+                },
+                this);
             find_->setHelpCommand([this] { mnuContents_Click(); });
             keepOutOfTaskbar(*find_);
         }

@@ -233,13 +233,13 @@ void RecordBinding::storeAsNew() {
     }
 }
 
-template <class Move> void RecordBinding::move(int action, Move&& how) {
+template <class Move> bool RecordBinding::move(int action, Move&& how) {
     RecordSet& rs = Recordset();
     raiseValidate(action);
     if (!writeBack()) {
         // The user keeps the edit on screen: nothing moves.
         emit Reposition();
-        return;
+        return false;
     }
     if (rs.isNewPending()) {
         // Stored by writeBack, or dropped; either way the new record is no longer pending.
@@ -256,6 +256,7 @@ template <class Move> void RecordBinding::move(int action, Move&& how) {
     }
     show();
     emit Reposition();
+    return true;
 }
 
 void RecordBinding::MoveFirst() {
@@ -287,10 +288,12 @@ void RecordBinding::refuseIfReadOnly(const QString& what) const {
     }
 }
 
-bool RecordBinding::moveToKey(std::int64_t key) {
+RecordBinding::KeyMove RecordBinding::moveToKey(std::int64_t key) {
     bool found = false;
-    move(ActionBookmark, [&](RecordSet& rs) { found = rs.moveToKey(key); });
-    return found;
+    if (!move(ActionBookmark, [&](RecordSet& rs) { found = rs.moveToKey(key); })) {
+        return KeyMove::EditKept;
+    }
+    return found ? KeyMove::Moved : KeyMove::NoSuchRecord;
 }
 
 void RecordBinding::createRecord() {

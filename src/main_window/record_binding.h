@@ -52,6 +52,13 @@ public:
     };
     using GoneQuestion = std::function<GoneChoice()>;
 
+    // What became of a move to a key.
+    enum class KeyMove {
+        Moved,
+        NoSuchRecord,
+        EditKept, // the user kept an edit that cannot be stored on screen: nothing moved
+    };
+
     // Values longer than this many characters are shown cut, with a mark (see bind).
     static constexpr int kShownCharacters = 4096;
 
@@ -100,11 +107,12 @@ public:
     void Delete();
     // Adds a record and stores it at once; it becomes current.
     void createRecord();
-    // Makes the record with this key current; false when there is none.
-    bool moveToKey(std::int64_t key);
+    // Makes the record with this key current, the pending edit written back first.
+    [[nodiscard]] KeyMove moveToKey(std::int64_t key);
     // Writes a pending edit back; the binding's closing step. False when the user chose to
-    // keep an edit that cannot be stored on screen.
-    bool close();
+    // keep an edit that cannot be stored on screen: the caller then stops and says nothing
+    // more, since whatever it was to do next would not see, or would overwrite, that edit.
+    [[nodiscard]] bool close();
     // Reads the keyset again, so albums another connection stored (an import) are in the
     // record set; the current record stays current (the first one when there was none).
     // Call with no edit pending: a pending edit is dropped.
@@ -138,7 +146,8 @@ private:
         QString description; // its accessible description, likewise
     };
 
-    template <class Move> void move(int action, Move&& how);
+    // False when the user kept the edit on screen and nothing moved.
+    template <class Move> bool move(int action, Move&& how);
     void raiseValidate(int action);
     // False when an edit stays on screen at the user's choice; throws when one is refused.
     bool writeBack();

@@ -62,7 +62,11 @@ void frmDataEnt::mnuImport_Click() {
         if (file.isEmpty()) {
             return;
         }
-        Data1_->close(); // a pending edit is stored first, as before a move
+        // A pending edit is stored first, as before a move; one the user keeps on screen
+        // stops the import, whose requery would drop it.
+        if (!Data1_->close()) {
+            return;
+        }
         const QString catalogue = cataloguePath_;
         ImportSummary checked;
         runWithProgress(this, QStringLiteral("Checking \"%1\"...").arg(file),
@@ -107,7 +111,10 @@ void frmDataEnt::mnuExport_Click() {
         if (file.isEmpty()) {
             return;
         }
-        Data1_->close(); // the export holds the pending edit too
+        // The export holds the pending edit too; one the user keeps on screen stops it.
+        if (!Data1_->close()) {
+            return;
+        }
         const QString catalogue = cataloguePath_;
         ExportSummary written;
         runWithProgress(this, QStringLiteral("Exporting to \"%1\"...").arg(file),

@@ -247,7 +247,7 @@ TEST(FindDialogEmptyCatalogue, EverySearchSaysRecordNotFound) {
         services, path, [&records]() -> RecordSet& { return records; },
         [](std::int64_t) {
             ADD_FAILURE() << "nothing to show";
-            return false;
+            return frmFind::Shown::NoSuchRecord;
         });
     for (const char* term : {"", "a", "%"}) {
         find.txtSearch()->setText(QString::fromLatin1(term));

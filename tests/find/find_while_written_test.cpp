@@ -54,7 +54,9 @@ TEST_P(FindWhileWritten, EveryFindLandsOnTheOneMatchOfSomeCommittedState) {
     RecordingWindowServices services;
     frmFind find(
         services, path, [&records]() -> RecordSet& { return records; },
-        [&records](std::int64_t key) { return records.moveToKey(key); });
+        [&records](std::int64_t key) {
+            return records.moveToKey(key) ? frmFind::Shown::Record : frmFind::Shown::NoSuchRecord;
+        });
     find.txtSearch()->setText(QStringLiteral("needle"));
 
     int wrong = 0;

@@ -1,7 +1,13 @@
 // Another program deletes records while the window shows the catalogue.
 #include "window_fixture.h"
 
+#include "transfer/csv_import.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <functional>
 
 using namespace cw;
 using cw::test::WindowFixture;
@@ -151,3 +157,60 @@ TEST_F(DeletedMeanwhileTest, TheLastRecordGoneStillLetsTheUserOut) {
 }
 
 } // namespace
+
+// Every command that stores the pending edit before it goes on stops when the user keeps the
+// edit of a deleted record on screen: it asks once, says nothing more, stores and writes
+// nothing, and the edit stays.
+TEST_F(DeletedMeanwhileTest, EveryCommandStopsWhenTheUserKeepsTheEdit) {
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::function<void()> nothingElseHappened;
+    };
+    const QString csv = dir.file("albums.csv");
+    test::writeAll(csv, "Artist,Title\nHarmonia,Musik von Harmonia\n");
+    const QString exported = dir.file("out.csv");
+    window->setTransferFileChooser([&](bool forExport) { return forExport ? exported : csv; });
+    bool confirmed = false;
+    window->setImportConfirmation([&](const ImportSummary&) { return confirmed = true; });
+    QSignalSpy end(window.get(), &frmDataEnt::endProgram);
+    const Case cases[] = {
+        {"File > Import", [&] { window->action("mnuImport")->trigger(); },
+         [&] {
+             EXPECT_FALSE(confirmed);
+             EXPECT_EQ(count(), "3");
+         }},
+        {"File > Export", [&] { window->action("mnuExport")->trigger(); },
+         [&] {
+             EXPECT_FALSE(QFile::exists(exported));
+         }},
+        {"Find",
+         [&] {
+             window->action("mnuFindRecord")->trigger();
+             frmFind* find = window->findDialog();
+             ASSERT_NE(find, nullptr);
+             find->txtSearch()->setText("Miles Davis");
+             QTest::mouseClick(find->btnFind(), Qt::LeftButton);
+         },
+         [&] {
+             EXPECT_EQ(text(1), "Nick Drake");
+         }},
+        {"File > Exit", [&] { window->action("mnuExit")->trigger(); },
+         [&] {
+             EXPECT_EQ(end.count(), 0);
+         }},
+    };
+    type(field(2), "Kept on screen");
+    deleteElsewhere("1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.clearLog();
+        services.queueAnswer(MessageAnswer::Cancel);
+        c.run();
+        expectTheQuestion();
+        c.nothingElseHappened();
+        EXPECT_EQ(text(2), "Kept on screen");
+        EXPECT_EQ(stored("SELECT count(*) FROM Alblums WHERE Title = 'Kept on screen'"), "0");
+        EXPECT_EQ(services.mousePointer(), PointerDefault);
+    }
+}
