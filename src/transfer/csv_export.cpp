@@ -1,5 +1,6 @@
 #include "csv_export.h"
 
+#include "catalogue_names.h"
 #include "csv_columns.h"
 #include "csv_writer.h"
 #include "replacing_file.h"
@@ -16,21 +17,6 @@ constexpr std::int64_t kRowsPerLook = 1024;
 
 [[noreturn]] void cannotWrite(const QString& path, const QString& why) {
     ReplacingFile::fail(path, why);
-}
-
-// The catalogue itself, or a file SQLite keeps beside it: writing there would destroy it.
-bool isCatalogueFile(const Database& db, const QFileInfo& target) {
-    const QString catalogue = QFileInfo(db.path()).canonicalFilePath();
-    const QString path = target.exists() ? target.canonicalFilePath() : target.absoluteFilePath();
-    if (catalogue.isEmpty()) {
-        return false;
-    }
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
-        if (path == catalogue + QLatin1String(suffix)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 QByteArray selectSql() {
@@ -51,8 +37,12 @@ ExportSummary exportCsvFile(Database& db, const QString& csvPath,
     if (target.exists() && !target.isFile()) {
         cannotWrite(csvPath, QStringLiteral("it is not a file"));
     }
-    if (isCatalogueFile(db, target)) {
-        cannotWrite(csvPath, QStringLiteral("it is the catalogue itself"));
+    if (const auto suffix = catalogueFileNamed(db.path(), csvPath)) {
+        cannotWrite(csvPath, suffix->isEmpty()
+                                 ? QStringLiteral("it is the catalogue itself")
+                                 : QStringLiteral("it is the catalogue's \"%1\" file, which "
+                                                  "SQLite keeps beside it")
+                                       .arg(*suffix));
     }
     ReplacingFile out(csvPath);
     QByteArray buffer;

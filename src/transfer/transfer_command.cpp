@@ -2,6 +2,7 @@
 
 #include "csv_export.h"
 #include "csv_import.h"
+#include "log_as_found.h"
 #include "store/catalogue_file.h"
 #include "store/catalogue_lock.h"
 #include "store/catalogue_schema.h"
@@ -234,12 +235,17 @@ int runExport(const Request& r, const QString& catalogue, QTextStream& out, QTex
         return 1;
     }
     CatalogueLock lock(catalogue);
+    const LogAsFound log(catalogue);
     ExportSummary summary;
-    {
+    try {
         ProgressLine line(err, r.file);
         Database db = openCatalogueForReading(catalogue);
         summary = exportCsvFile(db, r.file, line.progress());
+    } catch (...) {
+        log.restore();
+        throw;
     }
+    log.restore();
     out << "Exported " << albums(summary.albums) << " to \"" << r.file << "\".\n";
     return 0;
 }
