@@ -30,8 +30,13 @@ QString ImportSummaryDialog::headline(const ImportSummary& s) {
                      .arg(count(s.refused, "row is", "rows are"));
     }
     if (!s.ignoredColumns.isEmpty()) {
-        lines << QStringLiteral("Columns not imported: %1.")
-                     .arg(s.ignoredColumns.join(QStringLiteral(", ")));
+        // A few names say what is left out; hundreds would push the buttons off the screen.
+        constexpr qsizetype kNamed = 12;
+        QString names = s.ignoredColumns.mid(0, kNamed).join(QStringLiteral(", "));
+        if (s.ignoredColumns.size() > kNamed) {
+            names += QStringLiteral(" and %1 more").arg(s.ignoredColumns.size() - kNamed);
+        }
+        lines << QStringLiteral("Columns not imported: %1.").arg(names);
     }
     return lines.join(QLatin1Char('\n'));
 }

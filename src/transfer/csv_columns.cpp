@@ -94,6 +94,14 @@ ColumnMap mapColumns(const CsvRecord& header, const QString& fileName) {
         throw TransferError(QStringLiteral("Cannot read the first line of \"%1\": %2.")
                                 .arg(fileName, header.problem()));
     }
+    if (header.fieldCount() > kMaxImportColumns) {
+        throw TransferError(QStringLiteral("The first line of \"%1\" has %2 columns; Cratewise "
+                                           "imports files of at most %3 columns. Keep the "
+                                           "columns of the albums' fields and import it again.")
+                                .arg(fileName)
+                                .arg(header.fieldCount())
+                                .arg(kMaxImportColumns));
+    }
     ColumnMap map;
     map.columnCount = header.fieldCount();
     map.columnOf.fill(-1);

@@ -30,8 +30,13 @@ inline constexpr Field kExportFields[] = {Field::Artist,       Field::Title,    
                                           Field::MusicType,    Field::MediaType,     Field::Value,
                                           Field::YearRecorded, Field::DatePurchased, Field::Notes};
 
+// The most columns an import header may have. Every file we know has a few dozen; a wider one
+// is not a table of albums, and its names alone would fill the summary beyond reading.
+inline constexpr int kMaxImportColumns = 1000;
+
 // Maps a header record to the fields. Throws TransferError naming fileName when the header
-// cannot be read, names no field, or names one field twice.
+// cannot be read, has more than kMaxImportColumns columns, names no field, or names one field
+// twice.
 ColumnMap mapColumns(const CsvRecord& header, const QString& fileName);
 
 // A header name with case, blanks, '_', '-' and '.' taken away ("Year Recorded" and

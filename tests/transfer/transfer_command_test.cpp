@@ -121,6 +121,22 @@ TEST_F(TransferCommandTest, ExportWritesTheCatalogueAndRefusesToOverwriteIt) {
         << nowhere.err.toStdString();
 }
 
+TEST_F(TransferCommandTest, AHeaderOfMoreThanAThousandColumnsIsRefused) {
+    for (const int columns : {1001, 600000}) {
+        SCOPED_TRACE(columns);
+        // Unnamed columns, as a spreadsheet saves a row of empty cells.
+        const QByteArray header = "Artist" + QByteArray(columns - 1, ',');
+        write("wide.csv", header + "\nHarmonia\n");
+        const Outcome o = run({"--import", "wide.csv"});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, QStringLiteral("The first line of \"wide.csv\" has %1 columns; Cratewise "
+                                        "imports files of at most 1000 columns. Keep the columns "
+                                        "of the albums' fields and import it again.\n")
+                             .arg(columns));
+        EXPECT_FALSE(QFile::exists(catalogue()));
+    }
+}
+
 TEST_F(TransferCommandTest, ExportWithoutACatalogueAndBadArgumentsExitOne) {
     EXPECT_EQ(run({"--export", "b.csv"}).status, 1);
     EXPECT_FALSE(QFile::exists(catalogue()));

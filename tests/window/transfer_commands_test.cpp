@@ -167,6 +167,39 @@ TEST_F(TransferCommandsTest, AFileThatCannotBeImportedIsSaidInAMessage) {
     EXPECT_EQ(stored("SELECT count(*) FROM Alblums"), "3");
 }
 
+// A header wider than a table of albums is refused at once with its width said, however wide
+// (600,000 names once kept the window busy for minutes); at the bound it is read, and the
+// summary names a few of the columns it leaves out.
+TEST_F(TransferCommandsTest, AHeaderOfMoreThanAThousandColumnsIsRefused) {
+    for (const int columns : {1001, 600000}) {
+        SCOPED_TRACE(columns);
+        services.clearLog();
+        // Unnamed columns, as a spreadsheet saves a row of empty cells.
+        const QByteArray header = "Artist" + QByteArray(columns - 1, ',');
+        chosen = dir.file("wide.csv");
+        test::writeAll(chosen, header + "\nHarmonia\n");
+        window->action("mnuImport")->trigger();
+        ASSERT_EQ(services.boxes().size(), 1);
+        EXPECT_EQ(services.boxes()[0].prompt,
+                  QStringLiteral("The first line of \"%1\" has %2 columns; Cratewise imports "
+                                 "files of at most 1000 columns. Keep the columns of the albums' "
+                                 "fields and import it again.")
+                      .arg(chosen)
+                      .arg(columns));
+        EXPECT_EQ(stored("SELECT count(*) FROM Alblums"), "3");
+    }
+    QByteArray header = "Artist";
+    for (int c = 1; c < 1000; ++c) {
+        header += ",c" + QByteArray::number(c);
+    }
+    test::writeAll(chosen, header + "\nHarmonia\n");
+    answerSummary(false);
+    window->action("mnuImport")->trigger();
+    EXPECT_TRUE(summaryShown.endsWith("Columns not imported: c1, c2, c3, c4, c5, c6, c7, c8, c9, "
+                                      "c10, c11, c12 and 987 more."))
+        << summaryShown.toStdString();
+}
+
 TEST_F(TransferCommandsTest, ExportWritesEveryAlbumWithTheEditOnScreen) {
     type(field(3), "Brain Records");
     chosen = dir.file("out.csv");
