@@ -35,17 +35,18 @@ protected:
                                   ") INSERT INTO Alblums (Artist, Title, Notes) SELECT 'Artist "
                                   "' || i, 'Title', printf('%.200c', 'n') FROM n;");
     }
-    // The command line's export, run in the catalogue's folder.
-    QProcess* startCli(const QStringList& args, const QStringList& asUser = {}) {
+    // The command line, run in the catalogue's folder, through wrapper when given (another
+    // user, another mount namespace).
+    QProcess* startCli(const QStringList& args, const QStringList& wrapper = {}) {
         auto* cli = new QProcess;
         cli->setWorkingDirectory(dir_.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
         cli->setProcessEnvironment(env);
-        if (asUser.isEmpty()) {
+        if (wrapper.isEmpty()) {
             cli->start(QStringLiteral(CW_TRANSFER_CLI), args);
         } else {
-            cli->start(asUser.first(), asUser.mid(1) + QStringList{CW_TRANSFER_CLI} + args);
+            cli->start(wrapper.first(), wrapper.mid(1) + QStringList{CW_TRANSFER_CLI} + args);
         }
         return cli;
     }
@@ -105,29 +106,56 @@ TEST_F(ExportTargetTest, TheCatalogueUnderAnotherNameIsRefused) {
     }
 }
 
-// kill -9 half way through an export leaves no file of its own, however often.
+// kill -9 half way through an export leaves no file of its own, however often. Without /proc
+// to link an unnamed file by, the export writes under a private name: a kill leaves that one,
+// and the next export removes it.
 TEST_F(ExportTargetTest, AKilledExportLeavesNothing) {
     fill(200000);
     const QStringList before = entries(dir_.path());
     const QString folder = QFileInfo(dir_.path()).canonicalFilePath() + QLatin1Char('/');
-    for (int kill = 0; kill < 3; ++kill) {
-        std::unique_ptr<QProcess> cli(startCli({"--export", "albums.csv"}));
-        ASSERT_TRUE(cli->waitForStarted(10000));
-        // Killed once it holds a file in the folder other than the catalogue's own.
-        const QString fds = QStringLiteral("/proc/%1/fd").arg(cli->processId());
-        bool writing = false;
-        while (!writing && cli->state() == QProcess::Running) {
-            for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::Files | QDir::System)) {
-                const QString target = fd.symLinkTarget();
-                if (target.startsWith(folder) && !target.contains(QLatin1String(".cwf"))) {
-                    writing = true;
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    const QString sh = QStringLiteral("mount -t tmpfs none /proc && exec \"$0\" \"$@\"");
+    struct Case {
+        const char* name;
+        QStringList wrapper;
+        bool leavesNothingWhenKilled;
+    };
+    const Case cases[] = {
+        {"unnamed", {}, true},
+        {"named, without /proc", {unshare, "-m", "sh", "-c", sh}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.wrapper.isEmpty() && (::geteuid() != 0 || unshare.isEmpty())) {
+            std::cout << "the case without /proc needs root and unshare: skipped\n";
+            continue;
+        }
+        for (int kill = 0; kill < 3; ++kill) {
+            std::unique_ptr<QProcess> cli(startCli({"--export", "albums.csv"}, c.wrapper));
+            ASSERT_TRUE(cli->waitForStarted(10000));
+            // Killed once it holds a file in the folder other than the catalogue's own.
+            const QString fds = QStringLiteral("/proc/%1/fd").arg(cli->processId());
+            bool writing = false;
+            while (!writing && cli->state() == QProcess::Running) {
+                for (const QFileInfo& fd : QDir(fds).entryInfoList(QDir::Files | QDir::System)) {
+                    const QString target = fd.symLinkTarget();
+                    if (target.startsWith(folder) && !target.contains(QLatin1String(".cwf"))) {
+                        writing = true;
+                    }
                 }
             }
+            ASSERT_TRUE(writing) << "the export ended before it could be killed";
+            ::kill(pid_t(cli->processId()), SIGKILL);
+            ASSERT_TRUE(cli->waitForFinished(10000));
+            if (c.leavesNothingWhenKilled) {
+                EXPECT_EQ(entries(dir_.path()), before);
+            }
         }
-        ASSERT_TRUE(writing) << "the export ended before it could be killed";
-        ::kill(pid_t(cli->processId()), SIGKILL);
-        ASSERT_TRUE(cli->waitForFinished(10000));
-        EXPECT_EQ(entries(dir_.path()), before);
+        std::unique_ptr<QProcess> whole(startCli({"--export", "albums.csv"}, c.wrapper));
+        ASSERT_TRUE(whole->waitForFinished(30000));
+        EXPECT_EQ(whole->exitCode(), 0) << whole->readAllStandardError().toStdString();
+        EXPECT_EQ(entries(dir_.path()), before + QStringList{"albums.csv"});
+        QFile::remove(file("albums.csv"));
     }
 }
 
