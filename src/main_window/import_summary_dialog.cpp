@@ -1,6 +1,7 @@
 #include "main_window/import_summary_dialog.h"
 
 #include "main_window/frm_data_ent.h"
+#include "transfer/csv_columns.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -30,13 +31,8 @@ QString ImportSummaryDialog::headline(const ImportSummary& s) {
                      .arg(count(s.refused, "row is", "rows are"));
     }
     if (!s.ignoredColumns.isEmpty()) {
-        // A few names say what is left out; hundreds would push the buttons off the screen.
-        constexpr qsizetype kNamed = 12;
-        QString names = s.ignoredColumns.mid(0, kNamed).join(QStringLiteral(", "));
-        if (s.ignoredColumns.size() > kNamed) {
-            names += QStringLiteral(" and %1 more").arg(s.ignoredColumns.size() - kNamed);
-        }
-        lines << QStringLiteral("Columns not imported: %1.").arg(names);
+        lines
+            << QStringLiteral("Columns not imported: %1.").arg(shownColumnNames(s.ignoredColumns));
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -5,6 +5,7 @@
 #include "transfer_error.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace cw {
 namespace {
@@ -77,6 +78,24 @@ QString fieldList() {
 
 } // namespace
 
+QString shownColumnName(const QString& name) {
+    constexpr qsizetype kShownCharacters = 60;
+    return name.size() > kShownCharacters ? name.left(kShownCharacters) + QChar(0x2026) : name;
+}
+
+QString shownColumnNames(const QStringList& names) {
+    constexpr qsizetype kShownNames = 12;
+    QStringList shown;
+    for (qsizetype i = 0; i < std::min(kShownNames, names.size()); ++i) {
+        shown << shownColumnName(names[i]);
+    }
+    QString out = shown.join(QStringLiteral(", "));
+    if (names.size() > kShownNames) {
+        out += QStringLiteral(" and %1 more").arg(names.size() - kShownNames);
+    }
+    return out;
+}
+
 QString normalisedColumnName(const QString& name) {
     QString out;
     out.reserve(name.size());
@@ -142,20 +161,21 @@ ColumnMap mapColumns(const CsvRecord& header, const QString& fileName) {
         }
         const int previous = map.columnOf[size_t(fieldIndex(*found))];
         if (previous >= 0) {
-            throw TransferError(QStringLiteral("The first line of \"%1\" names %2 twice (\"%3\" in "
-                                               "column %4 and \"%5\" in column %6); keep one of "
-                                               "them and import it again.")
-                                    .arg(fileName, fieldCaption(*found), names[previous])
-                                    .arg(previous + 1)
-                                    .arg(names[c])
-                                    .arg(c + 1));
+            throw TransferError(
+                QStringLiteral("The first line of \"%1\" names %2 twice (\"%3\" in "
+                               "column %4 and \"%5\" in column %6); keep one of "
+                               "them and import it again.")
+                    .arg(fileName, fieldCaption(*found), shownColumnName(names[previous]))
+                    .arg(previous + 1)
+                    .arg(shownColumnName(names[c]))
+                    .arg(c + 1));
         }
         map.columnOf[size_t(fieldIndex(*found))] = c;
     }
     if (map.ignored.size() == map.columnCount) {
         throw TransferError(QStringLiteral("The first line of \"%1\" names none of the fields "
                                            "Cratewise imports (%2); it reads: %3.")
-                                .arg(fileName, fieldList(), names.join(QStringLiteral(", "))));
+                                .arg(fileName, fieldList(), shownColumnNames(names)));
     }
     return map;
 }

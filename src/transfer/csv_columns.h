@@ -39,6 +39,12 @@ inline constexpr int kMaxImportColumns = 1000;
 // twice.
 ColumnMap mapColumns(const CsvRecord& header, const QString& fileName);
 
+// Header names as a message or the summary shows them: the first dozen, each cut to a length a
+// line can hold, and how many more there are. A header may be a megabyte of names, which no
+// message box lays out in reasonable time.
+QString shownColumnNames(const QStringList& names);
+QString shownColumnName(const QString& name);
+
 // A header name with case, blanks, '_', '-' and '.' taken away ("Year Recorded" and
 // "year_recorded" both give "yearrecorded").
 QString normalisedColumnName(const QString& name);

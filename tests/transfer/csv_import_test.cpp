@@ -108,6 +108,33 @@ TEST_F(CsvImportTest, HeaderThatNamesNoFieldOrOneTwiceIsRefused) {
     EXPECT_TRUE(albums(catalogue_).isEmpty());
 }
 
+// A refused header of a megabyte of names is said in a few words: a dozen names at most, each
+// cut, and how many more there are.
+TEST_F(CsvImportTest, ARefusedHeaderIsNamedInAFewWords) {
+    const QByteArray longName(1000, 'x');
+    QByteArray noField = longName;
+    for (int c = 1; c < 1000; ++c) {
+        noField += "," + longName;
+    }
+    struct Case {
+        const char* name;
+        QByteArray header;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"no field named", noField, "; it reads: xxx"},
+        {"a field named twice", "Artist," + QByteArray(5000, '_') + "ARTIST", "names Artist twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString message = refusal(c.header + "\n1,2\n");
+        EXPECT_TRUE(message.contains(c.said)) << message.left(300).toStdString();
+        EXPECT_LT(message.size(), 1000) << message.left(300).toStdString();
+    }
+    EXPECT_TRUE(
+        refusal(noField + "\n").endsWith(QString(60, 'x') + QChar(0x2026) + " and 988 more."));
+}
+
 TEST_F(CsvImportTest, RefusedRowsAreListedWithTheirLinesAndNothingIsStored) {
     test::execSql(catalogue_, "INSERT INTO Alblums (Artist) VALUES ('Already here')");
     const QByteArray csv = "Artist,Title,Value,Year Recorded,Date Purchased,Notes\r\n"
