@@ -22,6 +22,12 @@
 namespace cw {
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 class ExportTargetTest : public test::TransferFixture {
 protected:
     QStringList entries(const QString& folder) const {
@@ -126,8 +132,9 @@ TEST_F(ExportTargetTest, AKilledExportLeavesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.wrapper.isEmpty() && (::geteuid() != 0 || unshare.isEmpty())) {
-            std::cout << "the case without /proc needs root and unshare: skipped\n";
+        if (!c.wrapper.isEmpty() && (::geteuid() != 0 || unshare.isEmpty() || kSanitized)) {
+            std::cout << "the case without /proc needs root and unshare, and a build without "
+                         "sanitizers (they read their options and end in /proc): skipped\n";
             continue;
         }
         for (int kill = 0; kill < 3; ++kill) {
