@@ -1,6 +1,7 @@
 #include "csv_import.h"
 
 #include "album_key.h"
+#include "catalogue_names.h"
 #include "csv_reader.h"
 #include "row_batch.h"
 #include "row_check.h"
@@ -163,6 +164,13 @@ ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOp
                             const TransferProgress& progress) {
     ImportSummary summary;
     summary.file = csvPath;
+    // Read as a CSV, the catalogue or its log would only give a page of nonsense.
+    if (catalogueFileNamed(db.path(), csvPath)) {
+        throw TransferError(
+            QStringLiteral("Cannot import \"%1\": it is the catalogue, or a file SQLite keeps "
+                           "beside it, not a CSV file.")
+                .arg(csvPath));
+    }
     const QFileInfo info(csvPath);
     if (!info.exists()) {
         throw TransferError(

@@ -4,6 +4,7 @@
 #include "store/catalogue_file.h"
 #include "support/test_support.h"
 #include "transfer/csv_export.h"
+#include "transfer/csv_import.h"
 #include "transfer/transfer_error.h"
 #include "transfer_fixture.h"
 
@@ -59,7 +60,8 @@ protected:
 };
 
 // The catalogue or a sidecar reached by another name: a hard link, a symlinked folder, a ".."
-// through a link, a bind mount of its folder. Each is refused, and nothing is written there.
+// through a link, a bind mount of its folder. Each is refused, as an export's target and as a
+// file to import, and nothing is written there.
 TEST_F(ExportTargetTest, TheCatalogueUnderAnotherNameIsRefused) {
     fill(3);
     const QByteArray before = test::readAll(catalogue_);
@@ -101,6 +103,14 @@ TEST_F(ExportTargetTest, TheCatalogueUnderAnotherNameIsRefused) {
                 ADD_FAILURE() << "written";
             } catch (const TransferError& e) {
                 EXPECT_TRUE(e.message().contains(c.said)) << e.what();
+            }
+            try {
+                importCsvFile(db, c.target, ImportOptions{});
+                ADD_FAILURE() << "read as a CSV file";
+            } catch (const TransferError& e) {
+                EXPECT_TRUE(e.message().contains("it is the catalogue, or a file SQLite keeps "
+                                                 "beside it"))
+                    << e.what();
             }
         }
         EXPECT_EQ(test::readAll(catalogue_), before);
