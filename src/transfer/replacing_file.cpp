@@ -146,12 +146,17 @@ void ReplacingFile::openNamed(unsigned mode) {
             }
             failWith(errno);
         }
+        if (::flock(fd, LOCK_EX) != 0) {
+            const int err = errno;
+            ::unlink(name.constData());
+            ::close(fd);
+            failWith(err);
+        }
         // Locked, then looked that another export did not take it for stale meanwhile.
         struct stat held {};
         struct stat named {};
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
-            ::lstat(name.constData(), &named) == 0 && named.st_ino == held.st_ino &&
-            named.st_dev == held.st_dev) {
+        if (::fstat(fd, &held) == 0 && ::lstat(name.constData(), &named) == 0 &&
+            named.st_ino == held.st_ino && named.st_dev == held.st_dev) {
             fd_ = fd;
             part_ = name;
             return;
