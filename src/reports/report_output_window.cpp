@@ -47,6 +47,17 @@ ReportOutputWindow::ReportOutputWindow(std::unique_ptr<ReportLayout> layout,
     setCentralWidget(scroll_);
 
     buildToolbar();
+    auto* help = new QAction(QStringLiteral("Help"), this);
+    help->setObjectName(QStringLiteral("actionHelp"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, [this] {
+        runGuarded(services_, [this] {
+            if (helpCommand_) {
+                helpCommand_();
+            }
+        });
+    });
+    addAction(help);
     albums_ = new QLabel(this);
     albums_->setObjectName(QStringLiteral("albumCount"));
     statusBar()->addPermanentWidget(albums_);

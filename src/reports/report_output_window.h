@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -38,6 +39,8 @@ public:
     ~ReportOutputWindow() override;
 
     ReportLayout& reportLayout() const { return *layout_; }
+    // What F1 runs: the program's help, which applies here too.
+    void setHelpCommand(std::function<void()> command) { helpCommand_ = std::move(command); }
     ReportPageView* pageView() const { return view_; }
     int pageCount() const;
     // 0-based.
@@ -110,6 +113,7 @@ private:
     QAction* last_ = nullptr;
     ZoomMode zoomMode_ = ZoomMode::FitWidth;
     int percent_ = 100;
+    std::function<void()> helpCommand_;
     bool waitingForLast_ = false;
     bool failureShown_ = false;
 };
