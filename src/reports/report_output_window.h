@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QIODevice;
@@ -12,6 +13,7 @@ class QLabel;
 class QPrinter;
 class QScrollArea;
 class QSpinBox;
+class QToolBar;
 
 namespace cw {
 
@@ -78,12 +80,17 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QAction* addCommand(const QString& text, const char* objectName, const QKeySequence& key,
                         void (ReportOutputWindow::*slot)());
+    QToolBar* addBand(const QString& title, const char* objectName);
     void buildToolbar();
+    // Puts the toolbar's bands on as many rows as the window's width needs.
+    void flowToolbars();
     void applyZoom();
     void updateControls();
     void layoutGrew();
@@ -103,6 +110,8 @@ private:
     WindowServices& services_;
     QScrollArea* scroll_ = nullptr;
     ReportPageView* view_ = nullptr;
+    std::vector<QToolBar*> bands_;
+    std::vector<bool> breakBefore_;
     QSpinBox* pageNumber_ = nullptr;
     QLabel* pageTotal_ = nullptr;
     QLabel* albums_ = nullptr;
