@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -432,9 +433,14 @@ TEST_F(HelpTest, EscClosesTheFindBarFirstThenTheWindow) {
     EXPECT_FALSE(help->isVisible());
 }
 
+// ctest runs this under X11 with a window manager too, which frames and places the window.
 TEST_F(HelpTest, TheWindowOpensWhollyOnTheScreen) {
     HelpWindow* help = openHelpWithF1();
     ASSERT_NE(help, nullptr);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Until the window manager has framed it, the frame is the window alone.
+        (void)QTest::qWaitFor([&] { return help->frameGeometry() != help->geometry(); }, 3000);
+    }
     const QRect screen = help->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(help->frameGeometry()))
         << help->frameGeometry().y() + help->frameGeometry().height() << " > " << screen.bottom();
