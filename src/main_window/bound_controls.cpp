@@ -75,11 +75,13 @@ bool RecordBinding::isShownCut(Field field) const {
 bool RecordBinding::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut) {
         // A box the user leaves shows the beginning of its value again, as a box does that
-        // never had the focus. Not when a menu opens or another window takes over: the caret
-        // and the selection are still the user's there (Edit > Copy works on them).
+        // never had the focus. Not when the menu bar or a menu takes the keys or another
+        // window takes over: the caret and the selection are still the user's there (Edit >
+        // Copy works on them).
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         auto* line = qobject_cast<QLineEdit*>(watched);
-        if (line && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+        if (line && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+            reason != Qt::ActiveWindowFocusReason) {
             line->setCursorPosition(0);
         }
         return false;
