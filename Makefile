@@ -33,6 +33,8 @@ bench:
 # A Debian package of an optimised build installed under /usr, in build-deb/package/. The
 # compiler and linker take Debian's hardening flags, as a package built by dpkg would.
 deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+# Reproducible: the package's dates are the last commit's, so two builds give the same bytes.
+deb: export SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null)
 deb:
 	./scripts/setup-deps.sh run
 	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \

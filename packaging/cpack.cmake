@@ -19,12 +19,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries the program links come from dpkg-shlibdeps. The linker does not see
 # the SVG icon plugin that draws every icon (libqt6svg6), nor the font whose metrics the
-# windows were sized for; the fonts for other scripts and Qt's translations are recommended.
+# windows were sized for; the fonts for other scripts (Noto for Thai, Devanagari, Tamil and the
+# rest) and Qt's translations are recommended.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libcups2 is loaded on the first print rather than linked, so dpkg-shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6, libcups2, fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-dejavu-core, fonts-wqy-microhei, fonts-symbola, qt6-translations-l10n")
+    "fonts-dejavu-core, fonts-wqy-microhei, fonts-symbola, fonts-noto-core, qt6-translations-l10n")
 # Noto CJK draws Japanese and Chinese each in its own forms, at 91 MB; xvfb runs the program
 # without a display.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fonts-noto-cjk, xvfb")
@@ -32,4 +33,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_dates.cmake.in
+               ${CMAKE_BINARY_DIR}/cpack_dates.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_dates.cmake)
 include(CPack)

@@ -1,11 +1,36 @@
 #!/usr/bin/env bash
 # Checks the package that `make deb` built:
 #   scripts/check-deb.sh [--install] [DEB]
+#   scripts/check-deb.sh --reproducible
 # lintian must find no error in it, and it must hold what an installed Cratewise needs.
 # With --install (root only), it is also installed with apt into a fresh Debian 12 made by
 # debootstrap, as a user would install it, and started there.
+# With --reproducible, the package is built twice from nothing (`make deb` after removing
+# build-deb) and the two must be the same, byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = --reproducible ]; then
+    first=$(mktemp -d /tmp/cratewise-deb-first-XXXXXX)
+    trap 'rm -rf "$first"' EXIT
+    for build in 1 2; do
+        echo "Building the package from nothing ($build of 2)"
+        rm -rf build-deb
+        make deb >"$first/build$build.log" 2>&1 || {
+            tail -n 40 "$first/build$build.log" >&2
+            echo "FAIL: make deb" >&2
+            exit 1
+        }
+        [ "$build" = 2 ] || cp build-deb/package/cratewise_*.deb "$first/"
+    done
+    deb=$(ls build-deb/package/cratewise_*.deb)
+    if ! cmp "$first/$(basename "$deb")" "$deb"; then
+        echo "FAIL: two builds of the same commit differ" >&2
+        exit 1
+    fi
+    echo "PASS: two builds of the package are the same, byte for byte ($(sha256sum <"$deb" | cut -c1-16))"
+    exit 0
+fi
 
 install=false
 if [ "${1:-}" = --install ]; then
@@ -47,6 +72,11 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in libqt6svg6 libqt6widgets6 libsqlite3-0 libcups2 fonts-liberation2; do
     grep -q "\b$d\b" <<<"$depends" || fail "Depends lacks $d: $depends"
+done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+# Noto draws Thai, Devanagari, Tamil and the other scripts the rest lack.
+for r in fonts-noto-core fonts-symbola; do
+    grep -q "\b$r\b" <<<"$recommends" || fail "Recommends lacks $r: $recommends"
 done
 echo "PASS: lintian has no errors; the package holds the program, its data and its desktop files"
 

@@ -2,7 +2,8 @@
 # check-display.sh [COMMAND]: says, before anything is built, when the window cannot open here,
 # in the words the program itself uses. Exit status 1 then, else 0.
 command=${1:-cratewise}
-advice="run it on a desktop, or under a virtual X server: xvfb-run -a $command"
+# xvfb-run is not in the run set: Debian's xvfb package gives it.
+advice="run it on a desktop, or install Debian's xvfb package and run it under a virtual X server: xvfb-run -a $command"
 
 # Platforms other than X11 (offscreen, Wayland, a frame buffer) are left to Qt to judge.
 case "${QT_QPA_PLATFORM:-xcb}" in

@@ -52,6 +52,8 @@ ci=(
 )
 # To test: strace counts the syncs of the window's write-backs.
 test+=(strace)
+# To test: what a screen reader is told needs a D-Bus session with the accessibility bus.
+test+=(dbus-daemon dbus-bin at-spi2-core)
 
 set_name=${1:-run}
 case "$set_name" in

@@ -53,6 +53,10 @@ constexpr std::string_view kHebrew[]{"שלו", "מי", "אר", "יק", "אי", "
                                      "ין",  "עו", "פר", "חה", "דו", "ד"};
 constexpr std::string_view kDevanagari[]{"ला",  "ता", "मं",  "गे",  "शक", "र",
                                          "रवि", "शं",  "कर", "सि", "तार"};
+constexpr std::string_view kThai[]{"บุษ", "บา", "ธง",  "ไชย", "แม", "คอิน",
+                                   "ไต", "ย์",  "ปาน", "ศิ",   "ริ"};
+constexpr std::string_view kTamil[]{"இளை", "ய",  "ரா", "ஜா", "ரஹ்", "மான்",
+                                    "சித்", "ரா", "ஷ்",  "ரே", "யா"};
 constexpr std::string_view kEmoji[]{"🎸", "🌞", "🔥", "🌙", "⭐",      "🎹",
                                     "🐺", "💀", "🌈", "🚀", "❤️", "🎧"};
 
@@ -94,12 +98,14 @@ enum class Script {
     Arabic,
     Hebrew,
     Devanagari,
+    Thai,
+    Tamil,
     Emoji,
     Mixed
 };
 
 // Percent of the artists written in each script.
-constexpr std::array<std::pair<Script, int>, 12> kScripts{{{Script::Latin, 67},
+constexpr std::array<std::pair<Script, int>, 14> kScripts{{{Script::Latin, 65},
                                                            {Script::Accented, 10},
                                                            {Script::Cyrillic, 4},
                                                            {Script::Greek, 2},
@@ -109,6 +115,8 @@ constexpr std::array<std::pair<Script, int>, 12> kScripts{{{Script::Latin, 67},
                                                            {Script::Arabic, 3},
                                                            {Script::Hebrew, 2},
                                                            {Script::Devanagari, 1},
+                                                           {Script::Thai, 1},
+                                                           {Script::Tamil, 1},
                                                            {Script::Emoji, 3},
                                                            {Script::Mixed, 3}}};
 
@@ -194,6 +202,10 @@ std::string scriptName(SplitMix& r, Script script) {
         return spaced({joined(r, kHebrew, 2, 3), joined(r, kHebrew, 1, 3)});
     case Script::Devanagari:
         return spaced({joined(r, kDevanagari, 2, 4), joined(r, kDevanagari, 1, 3)});
+    case Script::Thai:
+        return spaced({joined(r, kThai, 2, 3), joined(r, kThai, 1, 3)});
+    case Script::Tamil:
+        return spaced({joined(r, kTamil, 2, 4), joined(r, kTamil, 1, 2)});
     case Script::Emoji:
         if (r.below(2)) {
             return spaced({latinName(r, kLatinSyllables), picked(r, kEmoji)});

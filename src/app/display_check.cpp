@@ -10,7 +10,9 @@ namespace cw {
 namespace {
 
 QString howToRun(const QString& program) {
-    return QStringLiteral("run it on a desktop, or under a virtual X server: xvfb-run -a %1")
+    return QStringLiteral(
+               "run it on a desktop, or install Debian's xvfb package and run it under a "
+               "virtual X server: xvfb-run -a %1")
         .arg(program);
 }
 

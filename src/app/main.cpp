@@ -2,6 +2,7 @@
 #include "app/display_check.h"
 #include "app/qt_translations.h"
 #include "app/startup.h"
+#include "services/font_warnings.h"
 #include "services/frame_cache_style.h"
 #include "services/qt_window_services.h"
 #include "services/window_icon.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    cw::installFontWarningFilter();
     std::optional<cw::PlatformFailureGuard> platformGuard(std::in_place);
     QApplication app(argc, argv);
     platformGuard.reset();

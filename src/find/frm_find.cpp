@@ -4,6 +4,7 @@
 #include "services/busy_pointer.h"
 #include "services/fonts.h"
 #include "services/handler_guard.h"
+#include "services/mirrored_placement.h"
 #include "services/twips.h"
 #include "services/window_icon.h"
 #include "services/window_services.h"
@@ -89,6 +90,8 @@ frmFind::frmFind(WindowServices& services, QString cataloguePath, Records record
     setTabOrder(rbtArtist_, rbtAlbum_);
     setTabOrder(rbtAlbum_, rbtByLabel_);
     txtSearch_->setFocus();
+    // Right to left, the hand-placed controls mirror as the main window's do.
+    MirroredPlacement::install(*this);
 
     connect(btnFind_, &QPushButton::clicked, this, &frmFind::btnFind_Click);
     connect(btnClose_, &QPushButton::clicked, this, &frmFind::btnClose_Click);

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -22,6 +23,22 @@ QWidget* editorOf(QWidget* control) {
         return combo->lineEdit();
     }
     return control;
+}
+
+// A box that takes no input looks it, as the pick lists do when disabled: the greyed ground
+// and text of the disabled colour group, while it still takes the focus and shows its text.
+void setLooksReadOnly(QWidget* box, bool readOnly) {
+    if (!readOnly) {
+        box->setPalette(QPalette()); // the palette of the window again
+        return;
+    }
+    QPalette greyed = box->parentWidget() ? box->parentWidget()->palette() : box->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        for (const QPalette::ColorRole role : {QPalette::Base, QPalette::Text}) {
+            greyed.setColor(group, role, greyed.color(QPalette::Disabled, role));
+        }
+    }
+    box->setPalette(greyed);
 }
 
 } // namespace
@@ -56,6 +73,19 @@ bool RecordBinding::isShownCut(Field field) const {
 // Delete or Backspace in a box that shows its value cut empties the box: the one edit that
 // makes sense of a value too long to show, and one the user asks for.
 bool RecordBinding::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut) {
+        // A box the user leaves shows the beginning of its value again, as a box does that
+        // never had the focus. Not when the menu bar or a menu takes the keys or another
+        // window takes over: the caret and the selection are still the user's there (Edit >
+        // Copy works on them).
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        auto* line = qobject_cast<QLineEdit*>(watched);
+        if (line && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason &&
+            reason != Qt::ActiveWindowFocusReason) {
+            line->setCursorPosition(0);
+        }
+        return false;
+    }
     if (event->type() != QEvent::KeyPress) {
         return false;
     }
@@ -123,12 +153,14 @@ void RecordBinding::setControlsEditable(bool editable) {
         const bool takesInput = editable && !b.cut;
         if (auto* line = qobject_cast<QLineEdit*>(b.control)) {
             line->setReadOnly(!takesInput);
+            setLooksReadOnly(line, !editable);
         } else if (auto* combo = qobject_cast<QComboBox*>(b.control)) {
             combo->lineEdit()->setReadOnly(!takesInput);
             // The list would change the text even when the edit field is read-only.
             combo->setEnabled(editable);
         } else if (auto* box = qobject_cast<LimitedTextEdit*>(b.control)) {
             box->setReadOnly(!takesInput);
+            setLooksReadOnly(box, !editable);
         }
     }
 }

@@ -1,5 +1,8 @@
 #include "main_window/clock_status_bar.h"
 
+#include "services/text_accessible.h"
+
+#include <QAccessible>
 #include <QLabel>
 #include <QLocale>
 #include <QRegularExpression>
@@ -8,10 +11,38 @@
 #include <climits>
 
 namespace cw {
+
+// A panel of the bar. Its accessible name says what it is ("Time"), which hides its text from
+// a label's usual interface; its own interface gives the reader the text as well, and each
+// change is announced.
+class StatusPanel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    void showText(const QString& text) {
+        const QString before = QLabel::text();
+        setText(text);
+        announceTextChange(this, before, text);
+    }
+};
+
 namespace {
 
+QAccessibleInterface* statusPanelAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(StatusPanel::staticMetaObject.className())) {
+        return nullptr;
+    }
+    auto* panel = static_cast<StatusPanel*>(object);
+    return new TextAccessible(panel, QAccessible::StaticText, [panel] { return panel->text(); });
+}
+
 QLabel* makePanel(const char* name, const QString& accessibleName, QWidget* parent) {
-    auto* panel = new QLabel(parent);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(statusPanelAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
+    auto* panel = new StatusPanel(parent);
     panel->setObjectName(QLatin1String(name));
     // A screen reader says what the panel is, then what it shows.
     panel->setAccessibleName(accessibleName);
@@ -74,8 +105,10 @@ void ClockStatusBar::showNow() {
     try {
         const QDateTime now = clock_->now();
         const QLocale locale;
-        timePanel_->setText(locale.toString(now.time(), hoursAndMinutesFormat(locale)));
-        datePanel_->setText(locale.toString(now.date(), QLocale::ShortFormat));
+        static_cast<StatusPanel*>(timePanel_)
+            ->showText(locale.toString(now.time(), hoursAndMinutesFormat(locale)));
+        static_cast<StatusPanel*>(datePanel_)
+            ->showText(locale.toString(now.date(), QLocale::ShortFormat));
         clock_->wakeAt(nextMinuteBoundary(now), [this] { showNow(); });
     } catch (...) {
         try {
@@ -86,3 +119,5 @@ void ClockStatusBar::showNow() {
 }
 
 } // namespace cw
+
+#include "clock_status_bar.moc"

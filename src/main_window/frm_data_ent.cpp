@@ -9,6 +9,7 @@
 #include "services/fonts.h"
 #include "services/handler_guard.h"
 #include "services/limited_text_edit.h"
+#include "services/mirrored_placement.h"
 #include "services/twips.h"
 #include "services/window_icon.h"
 #include "services/window_services.h"
@@ -71,6 +72,9 @@ frmDataEnt::frmDataEnt(WindowServices& services, QString cataloguePath, QWidget*
     buildMenus();
     buildReportControls();
     buildCommonDialog();
+
+    // Right to left, the hand-placed grid mirrors as the menus, toolbar and status bar do.
+    MirroredPlacement::install(*client_);
 
     // The fixed frame: the window is exactly its client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);

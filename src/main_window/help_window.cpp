@@ -4,10 +4,12 @@
 #include "services/window_icon.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -31,13 +33,26 @@ QAction* makeAction(QWidget* owner, const char* name, const QString& text,
     return action;
 }
 
+// Until the window manager has framed the window once, its frame is guessed as a common one:
+// a title bar and thin borders.
+constexpr QMargins kLikelyFrame(8, 36, 8, 8);
+const QSize kDefaultSize(720, 600);
+
 } // namespace
+
+QRect placeWithinScreen(QSize wanted, QMargins frame, QRect available) {
+    const QRect room = available.marginsRemoved(frame);
+    const QSize size = wanted.boundedTo(room.size()).expandedTo(QSize(1, 1));
+    const QPoint topLeft(room.left() + (room.width() - size.width()) / 2,
+                         room.top() + (room.height() - size.height()) / 2);
+    return QRect(topLeft, size);
+}
 
 HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("helpWindow"));
     setWindowTitle(QStringLiteral("Cratewise Help"));
     setWindowIcon(cratewiseIcon());
-    resize(720, 600);
+    resize(kDefaultSize);
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -142,17 +157,26 @@ void HelpWindow::buildFindBar() {
     row->addWidget(findStatus_);
     row->addWidget(close);
 
-    auto* escape = new QAction(findBar_);
+    // Esc closes the find bar while it shows, else the window: one shortcut, as two on the
+    // same key would cancel each other out.
+    auto* escape = new QAction(this);
+    escape->setObjectName(QStringLiteral("helpEscape"));
     escape->setShortcut(QKeySequence(Qt::Key_Escape));
-    escape->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    findBar_->addAction(escape);
+    escape->setShortcutContext(Qt::WindowShortcut);
+    addAction(escape);
 
     connect(findEdit_, &QLineEdit::returnPressed, this, &HelpWindow::findNext);
     connect(findEdit_, &QLineEdit::textEdited, findStatus_, &QLabel::clear);
     connect(next, &QToolButton::clicked, this, &HelpWindow::findNext);
     connect(previous, &QToolButton::clicked, this, &HelpWindow::findPrevious);
     connect(close, &QToolButton::clicked, this, &HelpWindow::closeFindBar);
-    connect(escape, &QAction::triggered, this, &HelpWindow::closeFindBar);
+    connect(escape, &QAction::triggered, this, [this] {
+        if (findBar_->isVisible()) {
+            closeFindBar();
+        } else {
+            this->close();
+        }
+    });
     findBar_->hide();
 }
 
@@ -171,9 +195,22 @@ void HelpWindow::showContents(const QString& file) {
     if (isMinimized()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
     }
+    if (!placed_) {
+        placeOnScreen();
+    }
     show();
     raise();
     activateWindow();
+}
+
+void HelpWindow::placeOnScreen() {
+    placed_ = true;
+    const QWidget* active = QApplication::activeWindow();
+    QScreen* screen = active && active != this ? active->screen() : this->screen();
+    if (!screen) {
+        return;
+    }
+    setGeometry(placeWithinScreen(kDefaultSize, kLikelyFrame, screen->availableGeometry()));
 }
 
 void HelpWindow::goToContents() {

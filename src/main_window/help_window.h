@@ -3,6 +3,8 @@
 #include "main_window/help_browser.h"
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 #include <QUrl>
 
 class QAction;
@@ -12,6 +14,11 @@ class QToolBar;
 class QWidget;
 
 namespace cw {
+
+// Where a window of the size wanted goes so that it and its frame (the window manager's
+// decorations around it) lie wholly inside available: centred there, and smaller where the
+// room is less than wanted. The client rectangle.
+QRect placeWithinScreen(QSize wanted, QMargins frame, QRect available);
 
 // The window that shows the help document: topics linked to one another, Back and Forward
 // through the topics seen, a Contents button, and Find in the page. What the document asks
@@ -44,6 +51,9 @@ private:
     void buildActions();
     void buildFindBar();
     void find(bool backward);
+    // Before the first show: the window's default size, centred on the screen of the window
+    // the user works in and wholly on it.
+    void placeOnScreen();
 
     QUrl document_; // the help file, without a topic
     HelpBrowser* browser_ = nullptr;
@@ -51,6 +61,7 @@ private:
     QWidget* findBar_ = nullptr;
     QLineEdit* findEdit_ = nullptr;
     QLabel* findStatus_ = nullptr;
+    bool placed_ = false;
 };
 
 } // namespace cw

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <algorithm>
 #include <unistd.h>
 
@@ -42,11 +43,22 @@ void RecordBinding::placeLabels() {
     const int captionWidth = inside.width() - (noticeWidth > 0 ? noticeWidth + kMargin : 0);
     captionLabel_->setFixedSize(std::max(0, captionWidth), std::max(0, inside.height()));
     captionLabel_->move(inside.topLeft());
+    // Right to left, the caption reads from the right and the notice stands at the left.
+    for (QLabel* label : {captionLabel_, readOnlyNotice_}) {
+        label->setGeometry(QStyle::visualRect(layoutDirection(), rect(), label->geometry()));
+    }
 }
 
 void RecordBinding::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     placeLabels();
+}
+
+void RecordBinding::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeLabels();
+    }
 }
 
 QString RecordBinding::readOnlyNotice() const {

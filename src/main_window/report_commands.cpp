@@ -22,6 +22,9 @@ void frmDataEnt::buildReportControls() {
         {QStringLiteral("cw datascreen by title.rpt"), folder, QString(), 100, 100, 490, 300},
         dataSource, this);
     rptReport2_->setObjectName(QStringLiteral("rptReport2"));
+    for (ReportControl* report : {Report1_, rptReport2_}) {
+        report->setHelpCommand([this] { mnuContents_Click(); });
+    }
 }
 
 void frmDataEnt::mnuReportByArtist_Click() {

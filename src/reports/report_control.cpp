@@ -59,6 +59,7 @@ ReportOutputWindow* ReportControl::run() {
     }
     auto* window = new ReportOutputWindow(std::move(layout), services_, windowParent_);
     window->setWindowTitle(settings_.windowTitle);
+    window->setHelpCommand(helpCommand_);
     window->setGeometry(windowGeometry());
     window->show();
     services_.setMousePointer(PointerDefault);

@@ -65,6 +65,8 @@ public:
     // How the runs lay their reports out; tests lower the size from which a report is laid
     // out in the background.
     void setLayoutOptions(ReportLayout::Options options) { layoutOptions_ = options; }
+    // What F1 runs in the output windows.
+    void setHelpCommand(std::function<void()> command) { helpCommand_ = std::move(command); }
 
 private:
     WindowServices& services_;
@@ -73,6 +75,7 @@ private:
     QWidget* windowParent_;
     int action_ = 0;
     ReportLayout::Options layoutOptions_;
+    std::function<void()> helpCommand_;
 };
 
 } // namespace cw

@@ -47,6 +47,17 @@ ReportOutputWindow::ReportOutputWindow(std::unique_ptr<ReportLayout> layout,
     setCentralWidget(scroll_);
 
     buildToolbar();
+    auto* help = new QAction(QStringLiteral("Help"), this);
+    help->setObjectName(QStringLiteral("actionHelp"));
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, [this] {
+        runGuarded(services_, [this] {
+            if (helpCommand_) {
+                helpCommand_();
+            }
+        });
+    });
+    addAction(help);
     albums_ = new QLabel(this);
     albums_->setObjectName(QStringLiteral("albumCount"));
     statusBar()->addPermanentWidget(albums_);
@@ -80,11 +91,21 @@ QAction* ReportOutputWindow::addCommand(const QString& text, const char* objectN
     return action;
 }
 
-void ReportOutputWindow::buildToolbar() {
-    auto* bar = addToolBar(QStringLiteral("Report"));
-    bar->setObjectName(QStringLiteral("reportToolbar"));
+QToolBar* ReportOutputWindow::addBand(const QString& title, const char* objectName) {
+    auto* bar = addToolBar(title);
+    bar->setObjectName(QString::fromLatin1(objectName));
     bar->setMovable(false);
+    bar->setFloatable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bands_.push_back(bar);
+    breakBefore_.push_back(false);
+    return bar;
+}
+
+void ReportOutputWindow::buildToolbar() {
+    // Three bands side by side, that go onto rows of their own when the window is too narrow
+    // for them (a large system font): a command never hides behind the toolbar's ».
+    QToolBar* bar = addBand(QStringLiteral("Report"), "reportToolbar");
 
     first_ = addCommand(QStringLiteral("&First"), "actionFirstPage",
                         QKeySequence(Qt::CTRL | Qt::Key_Home), &ReportOutputWindow::firstPage);
@@ -112,8 +133,8 @@ void ReportOutputWindow::buildToolbar() {
     bar->addWidget(pageTotal_);
     bar->addAction(next_);
     bar->addAction(last_);
-    bar->addSeparator();
 
+    bar = addBand(QStringLiteral("Zoom"), "reportZoomToolbar");
     bar->addAction(addCommand(QStringLiteral("Zoom &Out"), "actionZoomOut", QKeySequence::ZoomOut,
                               &ReportOutputWindow::zoomOut));
     zoomChoice_ = new QComboBox(bar);
@@ -137,7 +158,8 @@ void ReportOutputWindow::buildToolbar() {
     bar->addWidget(zoomChoice_);
     bar->addAction(addCommand(QStringLiteral("Zoom &In"), "actionZoomIn", QKeySequence::ZoomIn,
                               &ReportOutputWindow::zoomIn));
-    bar->addSeparator();
+
+    bar = addBand(QStringLiteral("Output"), "reportOutputToolbar");
     bar->addAction(addCommand(QStringLiteral("P&rint..."), "actionPrint", QKeySequence::Print,
                               &ReportOutputWindow::print));
     bar->addAction(addCommand(QStringLiteral("&Save as PDF..."), "actionSaveAsPdf",
@@ -145,6 +167,37 @@ void ReportOutputWindow::buildToolbar() {
     bar->addSeparator();
     bar->addAction(addCommand(QStringLiteral("&Close"), "actionClose", QKeySequence(Qt::Key_Escape),
                               &ReportOutputWindow::closeWindow));
+}
+
+void ReportOutputWindow::flowToolbars() {
+    // Each band goes on the row of the one before while the row has room for it.
+    const int room = width();
+    int used = 0;
+    for (size_t i = 0; i < bands_.size(); ++i) {
+        const int needed = bands_[i]->sizeHint().width();
+        const bool breakHere = i > 0 && used + needed > room;
+        used = breakHere ? needed : used + needed;
+        if (breakHere != breakBefore_[i]) {
+            breakBefore_[i] = breakHere;
+            if (breakHere) {
+                insertToolBarBreak(bands_[i]);
+            } else {
+                removeToolBarBreak(bands_[i]);
+            }
+        }
+    }
+}
+
+void ReportOutputWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    flowToolbars();
+}
+
+void ReportOutputWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        flowToolbars();
+    }
 }
 
 int ReportOutputWindow::pageCount() const {
@@ -231,6 +284,7 @@ void ReportOutputWindow::updateControls() {
                                  : QStringLiteral(" of %1\u2026 ").arg(total));
     pageTotal_->setToolTip(complete ? QString()
                                     : QStringLiteral("The report is still being laid out"));
+    flowToolbars();
     const std::int64_t rows = layout_->rowCount();
     albums_->setText(rows == 1
                          ? QStringLiteral("1 album")

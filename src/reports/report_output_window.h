@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QIODevice;
@@ -11,6 +13,7 @@ class QLabel;
 class QPrinter;
 class QScrollArea;
 class QSpinBox;
+class QToolBar;
 
 namespace cw {
 
@@ -38,6 +41,8 @@ public:
     ~ReportOutputWindow() override;
 
     ReportLayout& reportLayout() const { return *layout_; }
+    // What F1 runs: the program's help, which applies here too.
+    void setHelpCommand(std::function<void()> command) { helpCommand_ = std::move(command); }
     ReportPageView* pageView() const { return view_; }
     int pageCount() const;
     // 0-based.
@@ -75,12 +80,17 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QAction* addCommand(const QString& text, const char* objectName, const QKeySequence& key,
                         void (ReportOutputWindow::*slot)());
+    QToolBar* addBand(const QString& title, const char* objectName);
     void buildToolbar();
+    // Puts the toolbar's bands on as many rows as the window's width needs.
+    void flowToolbars();
     void applyZoom();
     void updateControls();
     void layoutGrew();
@@ -100,6 +110,8 @@ private:
     WindowServices& services_;
     QScrollArea* scroll_ = nullptr;
     ReportPageView* view_ = nullptr;
+    std::vector<QToolBar*> bands_;
+    std::vector<bool> breakBefore_;
     QSpinBox* pageNumber_ = nullptr;
     QLabel* pageTotal_ = nullptr;
     QLabel* albums_ = nullptr;
@@ -110,6 +122,7 @@ private:
     QAction* last_ = nullptr;
     ZoomMode zoomMode_ = ZoomMode::FitWidth;
     int percent_ = 100;
+    std::function<void()> helpCommand_;
     bool waitingForLast_ = false;
     bool failureShown_ = false;
 };

@@ -1,15 +1,56 @@
 #include "reports/report_page_view.h"
 
 #include "reports/report_layout.h"
+#include "services/text_accessible.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <cmath>
 #include <exception>
 
 namespace cw {
+namespace {
+
+QAccessibleInterface* pageViewAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String(ReportPageView::staticMetaObject.className())) {
+        return nullptr;
+    }
+    auto* view = static_cast<ReportPageView*>(object);
+    return new TextAccessible(view, QAccessible::Document, [view] { return view->pageText(); });
+}
+
+QString readingText(const PageContent& c) {
+    QStringList lines;
+    auto add = [&lines](const QString& line) {
+        if (!line.isEmpty()) {
+            lines << line;
+        }
+    };
+    add(c.headerLeft);
+    add(c.headerRight);
+    add(c.columnHeaders.join(QLatin1Char('\t')));
+    for (const ReportLine& line : c.lines) {
+        if (line.kind == ReportLine::Kind::Row) {
+            add(line.cells.join(QLatin1Char('\t')));
+        } else if (line.rightText.isEmpty()) {
+            add(line.text);
+        } else {
+            add(line.text + QLatin1Char('\t') + line.rightText);
+        }
+    }
+    add(c.footer);
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
 
 ReportPageView::ReportPageView(ReportLayout& layout, QWidget* parent)
     : QWidget(parent), layout_(layout) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(pageViewAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName(QStringLiteral("reportPage"));
     setAccessibleName(QStringLiteral("Report page"));
     resizeToPaper();
@@ -19,6 +60,22 @@ void ReportPageView::setPage(int page) {
     if (page != page_) {
         page_ = page;
         update();
+        announcePage();
+    }
+}
+
+QString ReportPageView::pageText() const {
+    try {
+        return readingText(layout_.content(page_));
+    } catch (const std::exception& e) {
+        return QStringLiteral("This page cannot be shown: %1").arg(QString::fromUtf8(e.what()));
+    }
+}
+
+void ReportPageView::announcePage() {
+    // Another page's text replaces the whole text; built only while a reader listens.
+    if (QAccessible::isActive()) {
+        announceTextChange(this, QString(), pageText());
     }
 }
 

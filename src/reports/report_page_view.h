@@ -21,6 +21,10 @@ public:
     // The paper's rectangle inside the view.
     QRectF paperRect() const;
 
+    // What the page says, in reading order, one line of text a line of the page (a row's
+    // cells apart by tabs): what a screen reader reads for the picture of the page.
+    QString pageText() const;
+
     static constexpr int kDeskMargin = 12;
 
 protected:
@@ -28,6 +32,7 @@ protected:
 
 private:
     void resizeToPaper();
+    void announcePage();
 
     ReportLayout& layout_;
     int page_ = 0;

@@ -4,6 +4,7 @@
 #include "services/fonts.h"
 
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
@@ -47,11 +48,26 @@ constexpr std::array<RoleStyle, ReportTextCache::RoleCount> kStyles{{
     {kGroupFontSize, false, true, true},
 }};
 
+// Scripts whose shaping reorders or merges glyphs, so that a PDF's text, read glyph by glyph,
+// comes out jumbled or short ("இைளய" for "இளைய").
+bool glyphOrderDiffers(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x0900 && u <= 0x0DFF) || (u >= 0x0F00 && u <= 0x109F) ||
+            (u >= 0x1780 && u <= 0x17FF) || (u >= 0xA8E0 && u <= 0xA8FF)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void ReportTextCache::prepare(const QPaintDevice& device) {
     const int dpi = device.logicalDpiY();
     device_ = &device;
+    const QPaintEngine* engine = device.paintEngine();
+    textLayer_ = engine && engine->type() == QPaintEngine::Pdf;
     if (dpi_ == dpi) {
         return;
     }
@@ -182,6 +198,7 @@ ReportTextCache::Shaped ReportTextCache::shapeFully(Role role, double maxWidth,
     }
     layout.endLayout();
     s.runs = layout.glyphRuns();
+    s.shown = shown;
     if (scale != 1.0) {
         for (QGlyphRun& run : s.runs) {
             QRawFont font = run.rawFont();
@@ -242,6 +259,10 @@ void ReportTextCache::place(Role role, const QRectF& box, Qt::Alignment alignmen
     const double top = (alignment & Qt::AlignBottom) ? box.bottom() - height
                                                      : box.top() + (box.height() - height) / 2;
     const QPointF origin(x, top);
+    if (textLayer_ && glyphOrderDiffers(s.shown)) {
+        placeWithTextLayer(s, origin);
+        return;
+    }
     for (const QGlyphRun& run : s.runs) {
         auto batch = std::find_if(batches_.begin(), batches_.end(),
                                   [&](const Batch& b) { return b.font == run.rawFont(); });
@@ -256,6 +277,64 @@ void ReportTextCache::place(Role role, const QRectF& box, Qt::Alignment alignmen
     }
 }
 
+void ReportTextCache::addTo(std::vector<Batch>& batches, const QRawFont& font, quint32 glyph,
+                            const QPointF& position) {
+    auto batch = std::find_if(batches.begin(), batches.end(),
+                              [&](const Batch& b) { return b.font == font; });
+    if (batch == batches.end()) {
+        batches.push_back(Batch{font, {}, {}});
+        batch = batches.end() - 1;
+    }
+    batch->glyphs.append(glyph);
+    batch->positions.append(position);
+}
+
+void ReportTextCache::placeWithTextLayer(const Shaped& s, const QPointF& origin) {
+    if (s.runs.isEmpty()) {
+        return;
+    }
+    for (const QGlyphRun& run : s.runs) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            outlines_.addPath(
+                run.rawFont().pathForGlyph(glyphs.at(i)).translated(origin + positions.at(i)));
+        }
+    }
+    // Each character in its own glyph from the font that drew it, in the order written, spread
+    // over the width the shaped text takes.
+    struct Unseen {
+        QRawFont font;
+        quint32 glyph;
+        double advance;
+    };
+    std::vector<Unseen> unseen;
+    double total = 0;
+    for (const char32_t c : s.shown.toUcs4()) {
+        QRawFont font = s.runs.front().rawFont();
+        for (const QGlyphRun& run : s.runs) {
+            if (run.rawFont().supportsCharacter(uint(c))) {
+                font = run.rawFont();
+                break;
+            }
+        }
+        const QList<quint32> glyph = font.glyphIndexesForString(QString::fromUcs4(&c, 1));
+        if (glyph.size() != 1) {
+            continue;
+        }
+        const double advance = font.advancesForGlyphIndexes(glyph).value(0).x();
+        unseen.push_back({font, glyph.front(), advance});
+        total += advance;
+    }
+    const double baseline = s.runs.front().positions().value(0).y();
+    const double stretch = total > 0 ? s.width / total : 1.0;
+    double x = 0;
+    for (const Unseen& u : unseen) {
+        addTo(unseen_, u.font, u.glyph, origin + QPointF(x, baseline));
+        x += u.advance * stretch;
+    }
+}
+
 void ReportTextCache::flush(QPainter& painter) {
     for (Batch& b : batches_) {
         QGlyphRun run;
@@ -265,6 +344,23 @@ void ReportTextCache::flush(QPainter& painter) {
         painter.drawGlyphRun(QPointF(0, 0), run);
     }
     batches_.clear();
+    if (!outlines_.isEmpty()) {
+        painter.fillPath(outlines_, painter.pen().color());
+        outlines_ = QPainterPath();
+    }
+    if (!unseen_.empty()) {
+        painter.save();
+        painter.setPen(QColor(0, 0, 0, 0));
+        for (Batch& b : unseen_) {
+            QGlyphRun run;
+            run.setRawFont(b.font);
+            run.setGlyphIndexes(b.glyphs);
+            run.setPositions(b.positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+        painter.restore();
+        unseen_.clear();
+    }
 }
 
 } // namespace cw

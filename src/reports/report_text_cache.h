@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QList>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QString>
 #include <array>
@@ -43,6 +44,7 @@ private:
     struct Shaped {
         QList<QGlyphRun> runs;
         double width = 0;
+        QString shown; // the text as drawn ("…" and all), where it was shaped fully
     };
     const Shaped& shaped(Role role, double maxWidth, const QString& text);
     // Plain Latin text in one font needs no shaping engine: its glyphs and advances come
@@ -68,6 +70,15 @@ private:
         QList<QPointF> positions;
     };
     std::vector<Batch> batches_;
+    // Into a PDF, text whose glyphs stand in another order than its characters (Tamil,
+    // Devanagari and other Indic scripts) is drawn as outlines, and its characters are laid
+    // over them unseen in their own order, so the PDF's text reads as written.
+    bool textLayer_ = false;
+    QPainterPath outlines_;
+    std::vector<Batch> unseen_;
+    void placeWithTextLayer(const Shaped& s, const QPointF& origin);
+    static void addTo(std::vector<Batch>& batches, const QRawFont& font, quint32 glyph,
+                      const QPointF& position);
 };
 
 } // namespace cw

@@ -58,9 +58,9 @@ CharacterLimit::CharacterLimit(int limit, QLineEdit* edit) : QValidator(edit), l
 
 void CharacterLimit::setStoredText(QLineEdit& edit, const QString& text) {
     // Consecutive albums often share an artist, label or type: a box already showing the text
-    // as setText would leave it (caret at the end, nothing selected, nothing to undo) is not
-    // laid out and repainted again.
-    if (edit.text() == text && edit.cursorPosition() == text.size() && !edit.hasSelectedText() &&
+    // as it would be left (caret at the start, nothing selected, nothing to undo) is not laid
+    // out and repainted again.
+    if (edit.text() == text && edit.cursorPosition() == 0 && !edit.hasSelectedText() &&
         !edit.isUndoAvailable() && !edit.isRedoAvailable() && !edit.isModified()) {
         return;
     }
@@ -72,6 +72,7 @@ void CharacterLimit::setStoredText(QLineEdit& edit, const QString& text) {
     if (limit) {
         limit->suspended_ = false;
     }
+    edit.setCursorPosition(0);
 }
 
 // What was just typed or pasted stands before the caret: the excess is dropped from there,

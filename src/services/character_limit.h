@@ -35,8 +35,9 @@ public:
     int limit() const { return limit_; }
     State validate(QString& input, int& pos) const override;
 
-    // Shows text as it is stored, whatever its length, as setText leaves a box: the caret at
-    // the end, nothing selected, nothing to undo.
+    // Shows text as it is stored, whatever its length, as setText leaves a box but with the
+    // caret at the start, so a value too long for the box shows its beginning: nothing
+    // selected, nothing to undo.
     static void setStoredText(QLineEdit& edit, const QString& text);
 
 private:

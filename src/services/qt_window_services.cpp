@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -28,6 +29,15 @@ QLineEdit* lineEditOf(QWidget* w) {
 }
 
 } // namespace
+
+int messageBoxWidthForTitle(const QString& title) {
+    // Window managers draw titles in a bold face about the size of the system's, between the
+    // window's icon at the left and its buttons (close, perhaps more) at the right.
+    constexpr int kTitleBarButtons = 3 * 32 + 32 + 24;
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    return QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarButtons;
+}
 
 QtWindowServices::QtWindowServices(std::unique_ptr<WindowPrinter> printer)
     : printer_(printer ? std::move(printer) : makeDefaultPrinter()) {}
@@ -62,6 +72,13 @@ MessageAnswer QtWindowServices::messageBox(const QString& prompt, int style, con
         box.setIcon(QMessageBox::NoIcon);
         box.setStandardButtons(QMessageBox::Ok);
         break;
+    }
+    // A box is never narrower than its title, which the window manager would cut
+    // ("Crat…e 1.0"): a strut under the rest of the box's grid.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(messageBoxWidthForTitle(box.windowTitle()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     // A box raised while the hourglass shows must still be answerable with the arrow.
     const bool busy = pointer_ == PointerHourglass;

@@ -8,6 +8,9 @@
 namespace cw {
 
 // The desktop's own boxes, pointer, clipboard and printer.
+// The width a message box needs for its title to show whole in a window manager's title bar.
+int messageBoxWidthForTitle(const QString& title);
+
 class QtWindowServices : public WindowServices {
 public:
     // Prints to the system's default printer unless given another.

@@ -60,14 +60,15 @@ TEST(DisplayCheck, NamesWhatIsMissingOnlyWhereX11HasNoDisplay) {
         return DisplayEnvironment{display, wayland, platform};
     };
     const QString line = "cratewise: no display found (DISPLAY is not set); run it on a desktop, "
-                         "or under a virtual X server: xvfb-run -a cratewise";
+                         "or install Debian's xvfb package and run it under a virtual X server: "
+                         "xvfb-run -a cratewise";
     EXPECT_EQ(missingDisplay(env("", "", "")), line);
     EXPECT_EQ(missingDisplay(env("", "", "xcb")), line);
     EXPECT_EQ(missingDisplay(env("", "wayland-0", "xcb")), line);
     EXPECT_EQ(missingDisplay(env("", "", "xcb:nomitshm")), line);
     EXPECT_EQ(*missingDisplay(env("", "", ""), "make run"),
-              "cratewise: no display found (DISPLAY is not set); run it on a desktop, or under "
-              "a virtual X server: xvfb-run -a make run");
+              "cratewise: no display found (DISPLAY is not set); run it on a desktop, or install "
+              "Debian's xvfb package and run it under a virtual X server: xvfb-run -a make run");
 
     EXPECT_FALSE(missingDisplay(env(":7", "", "")));
     EXPECT_FALSE(missingDisplay(env(":7", "", "xcb")));

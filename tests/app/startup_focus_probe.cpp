@@ -119,7 +119,8 @@ int main(int argc, char** argv) {
     typist.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
                                              QStringLiteral("40"), QStringLiteral("xyz")});
     const bool typed = QTest::qWaitFor(
-        [&] { return window.lineField(1)->text().endsWith(QStringLiteral("xyz")); }, 10000);
+        // At the caret, which a shown value leaves at its start.
+        [&] { return window.lineField(1)->text().contains(QStringLiteral("xyz")); }, 10000);
     typist.waitForFinished(5000);
     std::printf("Artist: \"%s\", Title: \"%s\"\n", qPrintable(window.lineField(1)->text()),
                 qPrintable(window.lineField(2)->text()));

@@ -1,5 +1,6 @@
 #include "main_window/clock_status_bar.h"
 #include "main_window/frm_data_ent.h"
+#include "support/accessible_events.h"
 #include "support/recording_window_services.h"
 #include "support/test_support.h"
 
@@ -113,6 +114,52 @@ TEST(ClockStatusBar, FollowsAClockThatJumpsOrWakesItEarly) {
     EXPECT_EQ(b.time(), "2:40 PM");
     EXPECT_EQ(b.date(), "12/17/96");
     EXPECT_EQ(b.clock->requested.last(), at(1996, 12, 17, 14, 41));
+}
+
+// A screen reader reads each panel by what it is and what it shows.
+TEST(ClockStatusBar, EachPanelGivesAScreenReaderItsNameAndItsText) {
+    BarWithFakeClock b(at(1996, 12, 16, 19, 14, 30));
+    struct Case {
+        QLabel* panel;
+        const char* name;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {{b.bar.timePanel(), "Time", "7:14 PM", "12:00 AM"},
+                          {b.bar.datePanel(), "Date", "12/16/96", "12/17/96"}};
+    for (const bool later : {false, true}) {
+        if (later) {
+            b.clock->wakeWithClockAt(at(1996, 12, 17, 0, 0));
+        }
+        for (const Case& c : cases) {
+            const QString shown = later ? c.after : c.before;
+            QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(c.panel);
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(panel->text(QAccessible::Name), c.name);
+            EXPECT_EQ(panel->text(QAccessible::Value), shown);
+            EXPECT_EQ(panel->text(QAccessible::Description), shown);
+            ASSERT_NE(panel->textInterface(), nullptr) << c.name;
+            EXPECT_EQ(panel->textInterface()->characterCount(), shown.size());
+            EXPECT_EQ(panel->textInterface()->text(0, int(shown.size())), shown);
+        }
+    }
+}
+
+// Each change is announced to a listening reader; a panel that shows the same text again
+// is not. Accessibility is only ever on with a platform bridge: ctest runs this under X11.
+TEST(ClockStatusBar, AnnouncesEachChangeToAListeningReader) {
+    const test::AccessibleEvents events;
+    if (!QAccessible::isActive()) {
+        GTEST_SKIP() << "no accessibility bridge on this platform";
+    }
+    BarWithFakeClock b(at(1996, 12, 16, 23, 59, 30));
+    b.clock->wakeWithClockAt(at(1996, 12, 17, 0, 0));
+    b.clock->wakeWithClockAt(at(1996, 12, 17, 0, 1));
+    const QStringList times = {"11:59 PM", "12:00 AM", "12:01 AM"};
+    EXPECT_EQ(events.textsFor(b.bar.timePanel(), QAccessible::TextUpdated), times);
+    EXPECT_EQ(events.textsFor(b.bar.timePanel(), QAccessible::ValueChanged), times);
+    const QStringList dates = {"12/16/96", "12/17/96"};
+    EXPECT_EQ(events.textsFor(b.bar.datePanel(), QAccessible::TextUpdated), dates);
 }
 
 TEST(ClockStatusBar, NextMinuteBoundaryIsTheFirstWholeMinuteAfter) {

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -419,6 +420,52 @@ TEST_F(HelpTest, FindInThePageStartsAtTheTopicReadAndWrapsRound) {
 
     QTest::keyClick(help->findEdit(), Qt::Key_Escape);
     EXPECT_FALSE(help->findBar()->isVisible());
+}
+
+TEST_F(HelpTest, EscClosesTheFindBarFirstThenTheWindow) {
+    HelpWindow* help = openHelpWithF1();
+    ASSERT_NE(help, nullptr);
+    help->openFindBar();
+    QTest::keyClick(help->findEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(help->findBar()->isVisible());
+    EXPECT_TRUE(help->isVisible());
+    QTest::keyClick(help->browser(), Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+}
+
+// ctest runs this under X11 with a window manager too, which frames and places the window.
+TEST_F(HelpTest, TheWindowOpensWhollyOnTheScreen) {
+    HelpWindow* help = openHelpWithF1();
+    ASSERT_NE(help, nullptr);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Until the window manager has framed it, the frame is the window alone.
+        (void)QTest::qWaitFor([&] { return help->frameGeometry() != help->geometry(); }, 3000);
+    }
+    const QRect screen = help->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(help->frameGeometry()))
+        << help->frameGeometry().y() + help->frameGeometry().height() << " > " << screen.bottom();
+}
+
+TEST(HelpPlacement, TheWindowAndItsFrameFitTheScreenCentred) {
+    const QMargins frame(8, 36, 8, 8);
+    struct Case {
+        QRect screen;
+        QRect expected;
+    };
+    const Case cases[] = {
+        // Room to spare: the default size, centred.
+        {QRect(0, 0, 1280, 1024), QRect(280, 226, 720, 600)},
+        // A second screen to the right, below a top panel.
+        {QRect(1280, 27, 1920, 1053), QRect(1880, 267, 720, 600)},
+        // Less room than wanted: smaller, frame and all on the screen.
+        {QRect(0, 0, 800, 600), QRect(40, 36, 720, 556)},
+        {QRect(0, 0, 640, 480), QRect(8, 36, 624, 436)},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = placeWithinScreen(QSize(720, 600), frame, c.screen);
+        EXPECT_EQ(placed, c.expected) << c.screen.width() << "x" << c.screen.height();
+        EXPECT_TRUE(c.screen.contains(placed.marginsAdded(frame)));
+    }
 }
 
 TEST_F(HelpTest, AMissingHelpFileIsReportedByName) {

@@ -21,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,49 @@ TEST_F(ReportWindows, RunningTwiceRunsTwiceAndKeepsNothing) {
     // The second run read the catalogue afresh; the first is as it was.
     EXPECT_EQ(windows[0]->reportLayout().rowCount(), 2);
     EXPECT_EQ(windows[1]->reportLayout().rowCount(), 3);
+}
+
+// Whatever the system's font size, every command of the toolbar shows in the window as
+// stored, none behind the toolbar's »: bands that do not fit go onto a row of their own.
+TEST_F(ReportWindows, TheToolbarFitsTheWindowAtAnySystemFontSize) {
+    test::makeCatalogue(catalogue_, someAlbums(3));
+    const QFont systemFont = QApplication::font();
+    for (const int points : {9, 16, 24}) {
+        SCOPED_TRACE(points);
+        QFont font = systemFont;
+        font.setPointSize(points);
+        QApplication::setFont(font);
+        auto report =
+            control(test::shippedReportFolder(), QStringLiteral("cw data screen by artist.rpt"));
+        ReportOutputWindow* out = report->run();
+        ASSERT_NE(out, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(out));
+        QCoreApplication::processEvents();
+        const auto bars = out->findChildren<QToolBar*>();
+        ASSERT_FALSE(bars.isEmpty());
+        QSet<int> rows;
+        for (QToolBar* bar : bars) {
+            rows << bar->y();
+            auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+            EXPECT_TRUE(!more || !more->isVisible()) << bar->objectName().toStdString();
+            for (QAction* action : bar->actions()) {
+                if (action->isSeparator()) {
+                    continue;
+                }
+                QWidget* shown = bar->widgetForAction(action);
+                ASSERT_NE(shown, nullptr);
+                EXPECT_TRUE(shown->isVisible()) << action->text().toStdString();
+                const QRect inWindow(shown->mapTo(out, QPoint(0, 0)), shown->size());
+                EXPECT_TRUE(out->rect().contains(inWindow)) << action->text().toStdString();
+            }
+        }
+        // At the usual size the toolbar is one row.
+        if (points == 9) {
+            EXPECT_EQ(rows.size(), 1);
+        }
+        delete out;
+    }
+    QApplication::setFont(systemFont);
 }
 
 TEST_F(ReportWindows, AMalformedDefinitionIsReportedWithFileAndLine) {

@@ -3,12 +3,15 @@
 #include "report_fixture.h"
 #include "reports/report_control.h"
 #include "reports/report_output_window.h"
+#include "services/fonts.h"
 #include "support/recording_window_services.h"
 
+#include <QGlyphRun>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -35,6 +38,56 @@ QString comparable(QString text) {
     static const QRegularExpression directionMarks(
         QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
     return text.remove(directionMarks).normalized(QString::NormalizationForm_KC);
+}
+
+// A name in each script the long-tail benchmark catalogue writes, and the scripts users have
+// met as boxes: Thai, Devanagari and Tamil.
+struct ScriptName {
+    const char* script;
+    QString name;
+    bool inPdfText = true; // Qt's PDF writer maps back only the first 65,536 characters
+};
+const ScriptName kScriptNames[] = {
+    {"Latin", QStringLiteral("Velvet Sparrows")},
+    {"Accented", QStringLiteral("Sigur Rós Dvořák")},
+    {"Cyrillic", QStringLiteral("Кино Земфира")},
+    {"Greek", QStringLiteral("Μίκης Θεοδωράκης")},
+    {"Chinese", QStringLiteral("王菲")},
+    {"Japanese", QStringLiteral("サカナクション")},
+    {"Korean", QStringLiteral("김민수 아이유")},
+    {"Arabic", QStringLiteral("فيروز")},
+    {"Hebrew", QStringLiteral("עומר אדם")},
+    {"Devanagari", QStringLiteral("लता मंगेशकर")},
+    {"Devanagari, a vowel drawn before its consonant", QStringLiteral("रवि शंकर")},
+    {"Thai", QStringLiteral("บุษบา ธงไชย")},
+    {"Tamil", QStringLiteral("இளையராஜா")},
+    {"Emoji", QStringLiteral("Fire 🔥 Band"), false},
+};
+
+// The glyphs text is drawn with in font, fallback fonts and shaping included; glyph 0 is the
+// box a font draws for a character it lacks.
+QList<quint32> drawnGlyphs(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<quint32> glyphs;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        glyphs << run.glyphIndexes();
+    }
+    return glyphs;
+}
+
+TEST(ScriptsOnScreen, EveryScriptIsDrawnInTheFormsAndTheReportsFonts) {
+    for (const QFont& font : {formFont(), layoutFont(QStringLiteral("Arial"), 10, false),
+                              layoutFont(QStringLiteral("Arial"), 10, true)}) {
+        for (const ScriptName& s : kScriptNames) {
+            const QList<quint32> glyphs = drawnGlyphs(s.name, font);
+            EXPECT_FALSE(glyphs.isEmpty()) << s.script;
+            EXPECT_FALSE(glyphs.contains(0u))
+                << s.script << " in " << font.family().toStdString() << " has a box";
+        }
+    }
 }
 
 class ReportPdfScripts : public ::testing::Test {
@@ -82,6 +135,24 @@ TEST_F(ReportPdfScripts, JapaneseArabicAccentedAndEmojiNamesComeOutAsText) {
     const QString found = comparable(text);
     for (const QString& name : names) {
         EXPECT_EQ(found.count(comparable(name)), 2) << name.toStdString();
+    }
+}
+
+TEST_F(ReportPdfScripts, EveryScriptComesBackFromThePdfsText) {
+    std::vector<test::Album> albums;
+    for (const ScriptName& s : kScriptNames) {
+        albums.push_back({s.name, s.name, "L", "Vinyl", "Jazz", "$5.00", 1990, {}});
+    }
+    const QString pdf = savedReport(albums);
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString text = popplerOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext is missing (poppler-utils)";
+    const QString found = comparable(text);
+    for (const ScriptName& s : kScriptNames) {
+        if (s.inPdfText) {
+            // As the group's header and in its row.
+            EXPECT_EQ(found.count(comparable(s.name)), 2) << s.script;
+        }
     }
 }
 

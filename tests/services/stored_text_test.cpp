@@ -1,5 +1,6 @@
-// Showing a record's value leaves a box as a fresh setText would, even when the box already
-// holds the same text: what the user typed, selected or moved before is gone.
+// Showing a record's value leaves a box as a fresh setText would, but with the caret at the
+// start (a long value shows its beginning), even when the box already holds the same text:
+// what the user typed, selected or moved before is gone.
 #include "services/character_limit.h"
 #include "services/limited_text_edit.h"
 
@@ -25,14 +26,14 @@ const QString kValue = QStringLiteral("Blue Note");
 
 class StoredText : public ::testing::TestWithParam<BoxHistory> {};
 
-TEST_P(StoredText, OneLineBoxEndsAsSetTextLeavesIt) {
+TEST_P(StoredText, OneLineBoxEndsAsSetTextLeavesItButAtItsStart) {
     QLineEdit edit;
     edit.setValidator(new CharacterLimit(40, &edit));
     CharacterLimit::setStoredText(edit, kValue);
     GetParam().before(edit);
     CharacterLimit::setStoredText(edit, kValue);
     EXPECT_EQ(edit.text(), kValue);
-    EXPECT_EQ(edit.cursorPosition(), kValue.size());
+    EXPECT_EQ(edit.cursorPosition(), 0);
     EXPECT_FALSE(edit.hasSelectedText());
     EXPECT_FALSE(edit.isUndoAvailable());
 }
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Histories, StoredText,
                                                       }},
                                            BoxHistory{"caret moved",
                                                       [](QWidget& w) {
-                                                          QTest::keyClick(&w, Qt::Key_Left);
+                                                          QTest::keyClick(&w, Qt::Key_End);
                                                       }},
                                            BoxHistory{"caret moved home",
                                                       [](QWidget& w) {
