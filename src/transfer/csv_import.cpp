@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -53,6 +54,22 @@ bool loadCatalogueKeys(Database& db, AlbumKeySet& keys, const TransferProgress& 
     return true;
 }
 
+// The first value of record that is not UTF-8, as Windows-1252 would read it: "line 2:
+// "Björk"".
+QString windows1252Example(const CsvRecord& record) {
+    for (int c = 0; c < record.fieldCount(); ++c) {
+        if (!record.isUtf8(c)) {
+            QStringDecoder decoder("windows-1252");
+            QString text = decoder.decode(record.field(c));
+            if (text.size() > 40) {
+                text = text.left(40) + QChar(0x2026);
+            }
+            return QStringLiteral("line %1: \"%2\"").arg(record.line()).arg(text);
+        }
+    }
+    return QString();
+}
+
 // Reading and checking the rows after the header: counts go into summary, accepted rows into
 // batches handed to sink, which returns false to stop. Returns false when stopped.
 template <typename Sink>
@@ -61,6 +78,7 @@ bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
                std::atomic<std::int64_t>& bytesRead, Sink&& sink) {
     CsvRecord record;
     CheckedRow row;
+    QString reason;
     std::string scratch;
     auto batch = std::make_unique<RowBatch>();
     std::int64_t rows = 0;
@@ -71,12 +89,16 @@ bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
                 return false;
             }
         }
-        if (record.isBlank()) {
-            ++summary.blankLines;
+        const RowVerdict verdict = checker.check(record, row, reason);
+        if (verdict == RowVerdict::Empty) {
+            ++summary.emptyRows;
             continue;
         }
-        const QString reason = checker.check(record, row);
-        if (!reason.isEmpty()) {
+        if (verdict == RowVerdict::Refused) {
+            if (row.notUtf8 && summary.notUtf8Rows++ == 0) {
+                summary.notUtf8 = true;
+                summary.notUtf8Example = windows1252Example(record);
+            }
             if (summary.refused++ < ImportSummary::kListedRefusals) {
                 summary.refusedRows.push_back({record.line(), reason});
             }
@@ -84,8 +106,24 @@ bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
         }
         // Only the albums that were there before count: two rows of one file may well be
         // two copies of an album (the LP and the CD), and an export must come back whole.
-        if (keys.contains(albumKey(row.keyText(Field::Artist), row.keyText(Field::Title),
-                                   row.keyText(Field::Label), scratch))) {
+        const bool known =
+            keys.contains(albumKey(row.keyText(Field::Artist), row.keyText(Field::Title),
+                                   row.keyText(Field::Label), scratch));
+        if (verdict == RowVerdict::TooLong) {
+            ++summary.longRows;
+            summary.longValues += std::int64_t(row.longValues.size());
+            if (summary.longRowsListed.size() < size_t(ImportSummary::kListedRefusals)) {
+                summary.longRowsListed.push_back({record.line(), row.longValues});
+            }
+            if (!known) {
+                ++summary.longRowsNew;
+                summary.shortenedValues += std::int64_t(row.longValues.size());
+            }
+            if (!summary.shortened) {
+                continue;
+            }
+        }
+        if (known) {
             ++summary.duplicates;
             continue;
         }
@@ -178,7 +216,7 @@ ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOp
             QStringLiteral("Cannot read \"%1\": %2.").arg(csvPath, file.errorString()));
     }
     const std::int64_t fileBytes = info.size();
-    CsvReader reader(file, csvPath);
+    CsvReader reader(file, csvPath, options.encoding);
     CsvRecord header;
     if (!reader.next(header)) {
         throw TransferError(
@@ -188,7 +226,12 @@ ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOp
     summary.layout = map.layout;
     summary.separator = reader.separator();
     summary.ignoredColumns = map.ignored;
-    RowChecker checker(map);
+    summary.encoding = reader.encoding();
+    summary.shortened = options.shortenLong;
+    summary.notUtf8 = header.hasTextNotUtf8();
+    // Today once for the whole file: two-digit years and the date checks need it, and asking
+    // the clock (and the time zone file) for every value made the import a third slower.
+    RowChecker checker(map, QDate::currentDate());
 
     // Begun before the catalogue is read, so the keys and the new rows meet one state of it.
     std::optional<Transaction> tx;
@@ -271,7 +314,7 @@ ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOp
                                            "was imported. Import it again to check it anew.")
                                 .arg(csvPath));
     }
-    if (tx && summary.accepted > 0 && (summary.refused == 0 || options.storeWhenRefused)) {
+    if (tx && summary.accepted > 0 && (summary.refusedInAll() == 0 || options.storeWhenRefused)) {
         progress(TransferStage::Committing, 0, 0);
         tx->commit();
         summary.stored = true;

@@ -40,6 +40,17 @@ TEST(CommandLineParse, EachFormIsReadFromTheArgumentsAlone) {
         {{"--import", "a.csv", "--import", "b.csv"}, Action::Refuse, "more than once"},
         {{"--export", "b.csv", "--dry-run"}, Action::Refuse, "--dry-run goes with --import"},
         {{"--skip-refused"}, Action::Refuse, "--skip-refused goes with --import"},
+        {{"--import", "a.csv", "--shorten-long", "--encoding", "windows-1252"},
+         Action::Transfer,
+         ""},
+        {{"--export", "b.csv", "--for-spreadsheet"}, Action::Transfer, ""},
+        {{"--export", "b.csv", "--shorten-long"},
+         Action::Refuse,
+         "--shorten-long goes with --import"},
+        {{"--export", "b.csv", "--encoding=latin-1"},
+         Action::Refuse,
+         "--encoding goes with --import"},
+        {{"--import", "a.csv", "--for-spreadsheet"}, Action::Refuse, "goes with --export"},
         // Qt's own options are not ours: the window never sees them.
         {{"-platform", "offscreen"}, Action::Refuse, "platform"},
     };
@@ -134,7 +145,8 @@ TEST(CommandLineProgram, VersionAndHelpAnswerWithNoDisplayAndMakeNoFile) {
     ProgramRun help = runProgram({"--help"}, kNoDisplay);
     EXPECT_EQ(help.status, 0) << help.err.toStdString();
     for (const char* part : {"--version", "--help", "--import FILE.csv", "--dry-run",
-                             "--skip-refused", "--export FILE.csv", "Cratewise Data.cwf"}) {
+                             "--skip-refused", "--shorten-long", "--encoding NAME",
+                             "--export FILE.csv", "--for-spreadsheet", "Cratewise Data.cwf"}) {
         EXPECT_TRUE(help.out.contains(QLatin1String(part))) << part;
     }
     EXPECT_FALSE(help.catalogueMade);

@@ -113,34 +113,40 @@ TEST_F(CsvImportTest, RefusedRowsAreListedWithTheirLinesAndNothingIsStored) {
     const QByteArray csv = "Artist,Title,Value,Year Recorded,Date Purchased,Notes\r\n"
                            "Fine,One,,,,\"two\r\nline notes\"\r\n" + // lines 2-3
                            QByteArray(41, 'a') +
-                           ",T,,,,\r\n" +                    // line 4
+                           ",T,,,,\r\n" +                    // line 4: too long only
                            "Y,T,,19x6,,\r\n"                 // 5
                            "Y,T,,40000,,\r\n"                // 6
                            "D,T,,,2023-02-30,\r\n"           // 7
-                           "V,T,123456789,,,\r\n"            // 8
-                           "short,row\r\n"                   // 9
+                           "V,T,123456789,,,\r\n"            // 8: too long only
+                           "too,many,,,,,x\r\n"              // 9
                            "\"stray\"quote,T,,,,\r\n"        // 10
                            "Fine,Two,,1999,1999-01-31,\r\n"; // 11
     const ImportSummary s = import(csv);
     EXPECT_FALSE(s.stored);
     EXPECT_EQ(s.accepted, 2);
-    EXPECT_EQ(s.refused, 7);
+    EXPECT_EQ(s.refused, 5);
+    EXPECT_EQ(s.longRows, 2);
+    EXPECT_EQ(s.refusedInAll(), 7);
     std::vector<std::int64_t> lines;
     for (const RefusedRow& r : s.refusedRows) {
         lines.push_back(r.line);
     }
-    EXPECT_EQ(lines, (std::vector<std::int64_t>{4, 5, 6, 7, 8, 9, 10}));
-    ASSERT_EQ(s.refusedRows.size(), 7u);
-    EXPECT_TRUE(s.refusedRows[0].reason.startsWith("Artist accepts up to 40 characters; this one "
-                                                   "has 41"))
-        << s.refusedRows[0].reason.toStdString();
-    EXPECT_TRUE(s.refusedRows[1].reason.contains("Year Recorded accepts a whole number"));
-    EXPECT_TRUE(s.refusedRows[1].reason.contains("\"19x6\""));
-    EXPECT_TRUE(s.refusedRows[2].reason.contains("Year Recorded"));
-    EXPECT_TRUE(s.refusedRows[3].reason.contains("Date Purchased accepts a date"));
-    EXPECT_TRUE(s.refusedRows[4].reason.contains("Value accepts up to 8 characters"));
-    EXPECT_EQ(s.refusedRows[5].reason, "it has 2 fields where the first line has 6");
-    EXPECT_TRUE(s.refusedRows[6].reason.contains("closing quote"));
+    EXPECT_EQ(lines, (std::vector<std::int64_t>{5, 6, 7, 9, 10}));
+    ASSERT_EQ(s.refusedRows.size(), 5u);
+    EXPECT_TRUE(s.refusedRows[0].reason.contains("Year Recorded accepts a whole number"));
+    EXPECT_TRUE(s.refusedRows[0].reason.contains("\"19x6\""));
+    EXPECT_TRUE(s.refusedRows[1].reason.contains("Year Recorded"));
+    EXPECT_TRUE(s.refusedRows[2].reason.contains("Date Purchased accepts a date"));
+    EXPECT_EQ(s.refusedRows[3].reason,
+              "it has 7 fields where the first line has 6, and field 7 is not empty");
+    EXPECT_TRUE(s.refusedRows[4].reason.contains("closing quote"));
+    ASSERT_EQ(s.longRowsListed.size(), 2u);
+    EXPECT_EQ(s.longRowsListed[0].line, 4);
+    EXPECT_EQ(longValuesText(s.longRowsListed[0].values, false),
+              "Artist accepts up to 40 characters; this one has 41 (\"" + QString(40, 'a') +
+                  QChar(0x2026) + "\")");
+    EXPECT_EQ(longValuesText(s.longRowsListed[1].values, false),
+              "Value accepts up to 8 characters; this one has 9 (\"123456789\")");
     EXPECT_EQ(albums(catalogue_).size(), 1);
 
     // Storing the accepted rows anyway takes the two good ones, in one go.

@@ -59,26 +59,29 @@ TEST_F(TransferCommandTest, RefusedRowsStoreNothingAndExitTwoUnlessSkipped) {
     write("a.csv", "Artist,Year,Rating\nCan,1971,5\nNeu!,soon,4\nFaust,1e3,3\n");
     const Outcome refused = run({"--import", "a.csv"});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_TRUE(refused.err.startsWith("\"a.csv\" line 3: Year Recorded accepts a whole number"))
-        << refused.err.toStdString();
-    EXPECT_TRUE(refused.err.contains("\"a.csv\" line 4: ")) << refused.err.toStdString();
-    EXPECT_EQ(refused.out, "Nothing imported from \"a.csv\": 2 rows refused (listed above); 1 "
-                           "album would be imported with --skip-refused; columns not imported: "
-                           "Rating.\n");
+    // The rows and the summary that refers to them on one stream.
+    EXPECT_TRUE(refused.out.startsWith("\"a.csv\" line 3: Year Recorded accepts a whole number"))
+        << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.contains("\"a.csv\" line 4: ")) << refused.out.toStdString();
+    EXPECT_TRUE(refused.out.endsWith(
+        "\nNothing imported from \"a.csv\": 2 rows refused (listed above); 1 album would be "
+        "imported with --skip-refused; columns not imported: Rating.\n"))
+        << refused.out.toStdString();
+    EXPECT_EQ(refused.err, "");
     // The catalogue made for the import went again: the folder is as it was.
     EXPECT_FALSE(QFile::exists(catalogue()));
 
     const Outcome dry = run({"--import", "a.csv", "--dry-run", "--skip-refused"});
     EXPECT_EQ(dry.status, 0);
-    EXPECT_TRUE(dry.out.startsWith("Checked \"a.csv\": 1 album would be imported; 2 rows refused "
-                                   "skipped"))
+    EXPECT_TRUE(dry.out.contains("\nChecked \"a.csv\": 1 album would be imported; 2 rows refused "
+                                 "skipped (listed above)"))
         << dry.out.toStdString();
     EXPECT_TRUE(dry.out.endsWith("nothing was stored (dry run).\n"));
     EXPECT_FALSE(QFile::exists(catalogue()));
 
     const Outcome skipped = run({"--import", "a.csv", "--skip-refused"});
     EXPECT_EQ(skipped.status, 0);
-    EXPECT_TRUE(skipped.out.startsWith("Imported 1 album from \"a.csv\""));
+    EXPECT_TRUE(skipped.out.contains("\nImported 1 album from \"a.csv\""));
     EXPECT_EQ(stored(), 1);
 }
 
@@ -90,9 +93,10 @@ TEST_F(TransferCommandTest, ACatalogueInUseIsRefusedWithTheProgramsMessage) {
          {QStringList{"--import", "a.csv"}, QStringList{"--export", "b.csv"}}) {
         const Outcome o = run(args);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.err, QStringLiteral("The catalogue \"%1\" is in use by another Cratewise "
-                                        "window. Close that window, or open another folder.\n")
-                             .arg(catalogue()));
+        EXPECT_EQ(o.err,
+                  QStringLiteral("cratewise: The catalogue \"%1\" is in use by another Cratewise "
+                                 "window. Close that window, or open another folder.\n")
+                      .arg(catalogue()));
         EXPECT_EQ(o.out, "");
     }
     EXPECT_EQ(stored(), 0);
@@ -117,7 +121,7 @@ TEST_F(TransferCommandTest, ExportWritesTheCatalogueAndRefusesToOverwriteIt) {
 
     const Outcome nowhere = run({"--export", "no such folder/b.csv"});
     EXPECT_EQ(nowhere.status, 1);
-    EXPECT_TRUE(nowhere.err.startsWith("Cannot write \"no such folder/b.csv\": "))
+    EXPECT_TRUE(nowhere.err.startsWith("cratewise: Cannot write \"no such folder/b.csv\": "))
         << nowhere.err.toStdString();
 }
 
@@ -130,11 +134,13 @@ TEST_F(TransferCommandTest, ExportWithoutACatalogueAndBadArgumentsExitOne) {
           QStringList{"--import", "a.csv", "--force"}}) {
         const Outcome o = run(args);
         EXPECT_EQ(o.status, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(o.err.startsWith("cratewise: ")) << o.err.toStdString();
         EXPECT_TRUE(o.err.contains("--import FILE.csv")) << o.err.toStdString();
     }
     const Outcome missing = run({"--import", "missing.csv"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_TRUE(missing.err.contains("\"missing.csv\"")) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.startsWith("cratewise: Cannot import \"missing.csv\""))
+        << missing.err.toStdString();
     EXPECT_FALSE(QFile::exists(catalogue()));
 }
 

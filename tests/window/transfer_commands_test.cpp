@@ -75,7 +75,9 @@ TEST_F(TransferCommandsTest, ImportShowsTheSummaryStoresOnYesAndKeepsTheCurrentR
         << refusedShown.toStdString();
     ASSERT_EQ(services.boxes().size(), 1);
     EXPECT_EQ(services.boxes()[0].prompt,
-              QStringLiteral("Imported 2 albums from \"%1\".").arg(chosen));
+              QStringLiteral("Imported 2 albums from \"%1\". 1 row was refused. 1 album already "
+                             "in the catalogue skipped.")
+                  .arg(chosen));
     EXPECT_EQ(stored("SELECT count(*) FROM Alblums"), "5");
 
     // The current record stayed; the new albums are in the record set after it.
