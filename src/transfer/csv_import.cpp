@@ -39,9 +39,17 @@ bool loadCatalogueKeys(Database& db, AlbumKeySet& keys, const TransferProgress& 
     Statement scan = db.prepare("SELECT Artist, Title, Label FROM Alblums");
     std::string scratch;
     std::int64_t done = 0;
+    std::int64_t withoutKey = 0;
     const std::int64_t step = std::max<std::int64_t>(kRowsPerLook, albums / kReportsPerFile);
     while (scan.step()) {
-        keys.insert(albumKey(scan.columnUtf8(0), scan.columnUtf8(1), scan.columnUtf8(2), scratch));
+        const QByteArrayView artist = scan.columnUtf8(0);
+        const QByteArrayView title = scan.columnUtf8(1);
+        const QByteArrayView label = scan.columnUtf8(2);
+        if (artist.isEmpty() && title.isEmpty() && label.isEmpty()) {
+            ++withoutKey; // keyed by every field below
+        } else {
+            keys.insert(albumKey(artist, title, label, scratch));
+        }
         if (++done % step == 0) {
             if (progress.cancelled()) {
                 scan.reset();
@@ -51,7 +59,42 @@ bool loadCatalogueKeys(Database& db, AlbumKeySet& keys, const TransferProgress& 
         }
     }
     scan.reset();
+    if (withoutKey > 0) {
+        // Few catalogues have such albums, and few of them: a second pass reads their fields.
+        Statement whole =
+            db.prepare("SELECT Artist, Title, Label, MediaType, MusicType, Value, YearRecorded, "
+                       "DatePurchased, Notes FROM Alblums WHERE coalesce(Artist, '') = '' AND "
+                       "coalesce(Title, '') = '' AND coalesce(Label, '') = ''");
+        std::array<QByteArrayView, 9> fields;
+        while (whole.step()) {
+            for (int c = 0; c < 9; ++c) {
+                fields[size_t(c)] = whole.columnUtf8(c);
+            }
+            keys.insert(wholeAlbumKey(fields, scratch));
+        }
+        whole.reset();
+    }
     return true;
+}
+
+// The duplicate check's key of a checked row: its Artist, Title and Label, or every field
+// when it has none of the three.
+AlbumKey rowKey(const CheckedRow& row, std::string& scratch, QByteArray& year) {
+    const QByteArrayView artist = row.keyText(Field::Artist);
+    const QByteArrayView title = row.keyText(Field::Title);
+    const QByteArrayView label = row.keyText(Field::Label);
+    if (!artist.isEmpty() || !title.isEmpty() || !label.isEmpty()) {
+        return albumKey(artist, title, label, scratch);
+    }
+    std::array<QByteArrayView, 9> fields;
+    for (int f = fieldIndex(Field::Artist); f < kFieldCount; ++f) {
+        fields[size_t(f) - 1] = row.keyText(Field(f));
+    }
+    if (row.year) {
+        year = QByteArray::number(*row.year); // as SQLite gives an integer as text
+        fields[size_t(fieldIndex(Field::YearRecorded)) - 1] = year;
+    }
+    return wholeAlbumKey(fields, scratch);
 }
 
 // The first value of record that is not UTF-8, as Windows-1252 would read it: "line 2:
@@ -80,6 +123,7 @@ bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
     CheckedRow row;
     QString reason;
     std::string scratch;
+    QByteArray yearText;
     auto batch = std::make_unique<RowBatch>();
     std::int64_t rows = 0;
     while (reader.next(record)) {
@@ -106,9 +150,7 @@ bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
         }
         // Only the albums that were there before count: two rows of one file may well be
         // two copies of an album (the LP and the CD), and an export must come back whole.
-        const bool known =
-            keys.contains(albumKey(row.keyText(Field::Artist), row.keyText(Field::Title),
-                                   row.keyText(Field::Label), scratch));
+        const bool known = keys.contains(rowKey(row, scratch, yearText));
         if (verdict == RowVerdict::TooLong) {
             ++summary.longRows;
             summary.longValues += std::int64_t(row.longValues.size());

@@ -84,7 +84,8 @@ struct ImportSummary {
 // header has its missing fields empty; one longer only with the extra fields empty; a row of
 // empty fields is skipped but in our own layout) and skips the albums
 // whose Artist, Title and Label equal those of an album already in the catalogue under the
-// general text order (no value counting as the empty text). Rows of the file are not held
+// general text order (no value counting as the empty text; a row with none of the three is
+// a duplicate only of an album equal in every field). Rows of the file are not held
 // against each other: two copies of one album are two albums. With options.store, the accepted rows
 // are stored in one transaction, all or none: a refusal (unless storeWhenRefused), a cancel, a
 // failure, a crash or a kill leaves the catalogue as it was.

@@ -15,8 +15,13 @@ constexpr qsizetype kShown = 40;
 // Distinct texts remembered a column; a file with more of them has the rest parsed each time.
 constexpr qsizetype kRemembered = 1 << 16;
 
+// The first kShown characters of text in quotes, never half a character.
 QString quotedSample(const QString& text) {
-    QString shown = text.size() > kShown ? text.left(kShown) + QChar(0x2026) : text;
+    qsizetype cut = 0;
+    for (qsizetype seen = 0; cut < text.size() && seen < kShown; ++seen) {
+        cut += text[cut].isHighSurrogate() && cut + 1 < text.size() ? 2 : 1;
+    }
+    QString shown = cut < text.size() ? text.left(cut) + QChar(0x2026) : text;
     shown.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     return QStringLiteral("\"%1\"").arg(shown);
