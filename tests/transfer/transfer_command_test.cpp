@@ -144,6 +144,112 @@ TEST_F(TransferCommandTest, ExportWithoutACatalogueAndBadArgumentsExitOne) {
     EXPECT_FALSE(QFile::exists(catalogue()));
 }
 
+// Files as collectors have them, through the command line as a new user would run it.
+TEST_F(TransferCommandTest, FilesAsCollectorsHaveThemImportWhole) {
+    const QByteArray online =
+        "\xEF\xBB\xBF"
+        "Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,CollectionFolder,"
+        "Date Added,Collection Media Condition,Collection Sleeve Condition,Collection Notes\r\n"
+        "4AD0237,The National ,High Violet ,4AD ,\"CD, Album\",,2010,1,U,2020-01-01 00:00:00,,\r\n"
+        "HR-1,Laufey (2),Bewitched,Human Records (2),LP,,0,2,U,2021-02-03 10:00:00,,\r\n";
+    const QByteArray longTitle =
+        "Artist,Title\nBarrington Levy,Teach The Youth: Barrington Levy & Friends At Joe Gibbs "
+        "1980+85\nCan,Tago Mago\n";
+    struct Case {
+        QByteArray csv;
+        QStringList args;
+        int status;
+        QStringList says; // parts of what is printed on stdout
+        std::int64_t stored;
+    };
+    const Case cases[] = {
+        {online, {}, 0, {"Imported 2 albums from \"a.csv\""}, 2},
+        {"Artist;Title;Year\r\nBj\xF6rk;Post;1995\r\n",
+         {},
+         2,
+         {"\"a.csv\" line 2: Artist is not UTF-8 text",
+          "\nThis file is not UTF-8; it reads as Windows-1252 (Western European) (line 2: "
+          "\"Bj\xC3\xB6rk\"). To read it so, import it with --encoding windows-1252.\n"},
+         0},
+        {"Artist;Title;Year\r\nBj\xF6rk;Post;1995\r\n",
+         {"--encoding", "windows-1252"},
+         0,
+         {"Imported 1 album", "read as Windows-1252 (Western European)"},
+         1},
+        {longTitle,
+         {},
+         2,
+         {"\"a.csv\" line 2: Title accepts up to 40 characters; this one has 63 (\"Teach",
+          "1 row refused (listed above), all only for values longer than their field "
+          "(--shorten-long imports it shortened)"},
+         0},
+        {longTitle,
+         {"--shorten-long"},
+         0,
+         {"\"a.csv\" line 2: Title shortened from 63 to 40 characters (\"Teach",
+          "Imported 2 albums from \"a.csv\" into \"Cratewise Data.cwf\"; 1 value shortened "
+          "(listed above)."},
+         2},
+        {"Artist,Title,Year\n,,\nCan,Tago Mago,1971.0\n,,\n\nNeu!,Neu!,1972\n",
+         {},
+         0,
+         {"Imported 2 albums from \"a.csv\" into \"Cratewise Data.cwf\"; 3 empty rows skipped."},
+         2},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(catalogue());
+        write("a.csv", c.csv);
+        const Outcome o = run(QStringList{"--import", "a.csv"} + c.args);
+        const std::string what = (c.csv.left(20) + " " + c.args.join(' ').toUtf8()).toStdString();
+        EXPECT_EQ(o.status, c.status) << what << o.out.toStdString() << o.err.toStdString();
+        for (const QString& part : c.says) {
+            EXPECT_TRUE(o.out.contains(part)) << what << ": " << o.out.toStdString();
+        }
+        EXPECT_EQ(o.err, "") << what;
+        EXPECT_EQ(QFile::exists(catalogue()) ? stored() : 0, c.stored) << what;
+    }
+}
+
+TEST_F(TransferCommandTest, RowsPastTheListedOnesAreCountedInWords) {
+    for (const int bad : {101, 102}) {
+        QByteArray csv = "Artist,Year\n";
+        for (int i = 0; i < bad; ++i) {
+            csv += "A,soon\n";
+        }
+        write("a.csv", csv);
+        const Outcome o = run({"--import", "a.csv", "--dry-run"});
+        EXPECT_TRUE(o.out.contains(bad == 101 ? "\n... and 1 more row refused.\n"
+                                              : "\n... and 2 more rows refused.\n"))
+            << o.out.toStdString();
+    }
+}
+
+TEST_F(TransferCommandTest, ExportForASpreadsheetProtectsFormulas) {
+    createCatalogueFile(catalogue());
+    test::execSql(catalogue(),
+                  "INSERT INTO Alblums (Artist, Title, Label, Value, YearRecorded, "
+                  "Notes) VALUES ('=HYPERLINK(\"x\")', '+1', '@SUM(A1)', '-5', -12, "
+                  "char(9) || 'tab'), ('a=b', 'x', NULL, NULL, NULL, char(13) || 'r')");
+    ASSERT_EQ(run({"--export", "plain.csv"}).status, 0);
+    EXPECT_EQ(test::readAll(folder.file("plain.csv")),
+              "Artist,Title,Label,Music Type,Media Type,Value,Year Recorded,Date Purchased,"
+              "Notes\r\n\"=HYPERLINK(\"\"x\"\")\",+1,@SUM(A1),,,-5,-12,,\ttab\r\n"
+              "a=b,x,,,,,,,\"\rr\"\r\n");
+    const Outcome o = run({"--export", "sheet.csv", "--for-spreadsheet"});
+    EXPECT_EQ(o.status, 0) << o.err.toStdString();
+    EXPECT_EQ(test::readAll(folder.file("sheet.csv")),
+              "Artist,Title,Label,Music Type,Media Type,Value,Year Recorded,Date Purchased,"
+              "Notes\r\n\"'=HYPERLINK(\"\"x\"\")\",'+1,'@SUM(A1),,,'-5,'-12,,'\ttab\r\n"
+              "a=b,x,,,,,,,\"'\rr\"\r\n");
+    for (const QStringList& args : {QStringList{"--import", "a.csv", "--for-spreadsheet"},
+                                    QStringList{"--export", "b.csv", "--shorten-long"},
+                                    QStringList{"--import", "a.csv", "--encoding", "ebcdic"}}) {
+        const Outcome refused = run(args);
+        EXPECT_EQ(refused.status, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(refused.err.startsWith("cratewise: ")) << refused.err.toStdString();
+    }
+}
+
 // The command as its own process with no display, its output piped: no progress line.
 TEST_F(TransferCommandTest, RunsWithoutADisplayAndPrintsNoProgressWhenPiped) {
     QByteArray csv = "Artist,Title\n";
