@@ -132,11 +132,12 @@ ImportSummaryDialog::ImportSummaryDialog(const ImportSummary& summary, QWidget* 
     details_->setVisible(listed);
     layout->addWidget(details_);
     // Never ticked by itself: a value is cut only on the user's word.
-    shorten_ = new QCheckBox(
-        QStringLiteral("&Shorten %1 that %2 longer than their field")
-            .arg(count(summary.shortenedValues, "value", "values"),
-                 summary.shortenedValues == 1 ? QStringLiteral("is") : QStringLiteral("are")),
-        this);
+    shorten_ = new QCheckBox(summary.shortenedValues == 1
+                                 ? QStringLiteral("&Shorten 1 value that is longer than its field")
+                                 : QStringLiteral("&Shorten %1 values that are longer than their "
+                                                  "field")
+                                       .arg(summary.shortenedValues),
+                             this);
     shorten_->setObjectName(QStringLiteral("chkShortenLong"));
     shorten_->setVisible(summary.longRowsNew > 0);
     layout->addWidget(shorten_);
