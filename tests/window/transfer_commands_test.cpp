@@ -3,6 +3,7 @@
 // of what is on screen, and failures said in a message.
 #include "main_window/export_file_dialog.h"
 #include "main_window/import_summary_dialog.h"
+#include "services/install_paths.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace cw {
@@ -355,6 +357,37 @@ TEST_F(TransferCommandsTest, ExportDialogOffersToProtectFormulas) {
     EXPECT_TRUE(
         test::readAll(target).contains("\r\nCan,Tago Mago,United Artists,,,,1971,,'=1+1\r\n"))
         << test::readAll(target).toStdString();
+}
+
+// The help names the choices in the words the dialogs show them.
+TEST(ImportSummaryDialogTest, TheHelpUsesTheDialogsWords) {
+    QTextDocument help;
+    help.setHtml(QString::fromUtf8(
+        test::readAll(QDir(installFolder()).filePath(QStringLiteral("CW10.hlp")))));
+    const QString text = help.toPlainText().simplified();
+    ImportSummary s;
+    s.file = QStringLiteral("a.csv");
+    s.accepted = 7;
+    s.longRows = s.longRowsNew = 2;
+    s.longValues = s.shortenedValues = 3;
+    s.notUtf8 = true;
+    ImportSummaryDialog dialog(s);
+    ExportFileDialog exporting;
+    const auto shown = [](QString words) {
+        words.remove(QLatin1Char('&'));
+        return words.replace(QStringLiteral("7"), QStringLiteral("N"))
+            .replace(QStringLiteral("3"), QStringLiteral("N"));
+    };
+    for (const QString& words :
+         {shown(dialog.importButton()->text()), shown(dialog.cancelButton()->text()),
+          shown(dialog.shortenBox()->text()), shown(dialog.readAsWindows1252Button()->text()),
+          shown(exporting.spreadsheetBox()->text()),
+          QStringLiteral("This file is not UTF-8; it reads as Windows-1252 (Western European)")}) {
+        EXPECT_TRUE(text.contains(words)) << words.toStdString();
+        if (words.startsWith(QLatin1String("This file"))) {
+            EXPECT_TRUE(ImportSummaryDialog::headline(s).contains(words));
+        }
+    }
 }
 
 TEST(ImportSummaryDialogTest, NothingToAddLeavesOnlyCancelAndListsTheFirstHundred) {
