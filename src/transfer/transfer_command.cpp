@@ -365,8 +365,9 @@ QString transferCommandHelp() {
         "                       utf-8 (a file with a byte-order mark reads as it says).\n"
         "  --export FILE.csv    Write every album of the catalogue in this folder to a CSV\n"
         "                       file.\n"
-        "    --for-spreadsheet  Put an apostrophe before values a spreadsheet would run as\n"
-        "                       formulas (=, +, -, @); the file no longer imports exactly.\n");
+        "    --for-spreadsheet  Put an apostrophe before values a spreadsheet would run\n"
+        "                       as formulas (=, +, -, @); the file then no longer\n"
+        "                       imports back exactly.\n");
 }
 
 int runTransferCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
