@@ -184,6 +184,31 @@ TEST(CommandLineProgram, ImportRunsWithNoDisplay) {
     EXPECT_TRUE(r.catalogueMade);
 }
 
+// The program itself hands the import's own options on: a spreadsheet's Windows-1252 file
+// with a long title, an empty row and a short row.
+TEST(CommandLineProgram, ImportTakesItsEncodingAndShorteningOptions) {
+    const QByteArray csv = "Artist;Title;Year\r\nBj\xF6rk;Vespertine;2001.0\r\n;;\r\n"
+                           "Barrington Levy;Teach The Youth: Barrington Levy & Friends At Joe "
+                           "Gibbs 1980+85;1981\r\nSigur R\xF3s\r\n";
+    ProgramRun r =
+        runProgram({"--import", "albums.csv", "--encoding", "windows-1252", "--shorten-long"},
+                   kNoDisplay, {}, {{"albums.csv", csv}});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("Imported 3 albums from \"albums.csv\" into \"Cratewise Data.cwf\"; "
+                               "1 value shortened (listed above); 1 empty row skipped; read as "
+                               "Windows-1252 (Western European).\n"))
+        << r.out.toStdString();
+    EXPECT_EQ(r.err, "");
+
+    ProgramRun refused = runProgram({"--import", "albums.csv", "--encoding", "klingon"}, kNoDisplay,
+                                    {}, {{"albums.csv", csv}});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(
+        refused.err.startsWith("cratewise: --encoding takes windows-1252, latin-1 or utf-8"))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.catalogueMade);
+}
+
 TEST(CommandLineProgram, NoDisplayEndsWithOneLineAndStatusOne) {
     struct Case {
         QStringList unset;

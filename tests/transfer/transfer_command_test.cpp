@@ -196,7 +196,13 @@ TEST_F(TransferCommandTest, FilesAsCollectorsHaveThemImportWhole) {
          {"Imported 2 albums from \"a.csv\" into \"Cratewise Data.cwf\"; 3 empty rows skipped."},
          2},
     };
-    for (const Case& c : cases) {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // The online export also without its mark and with LF line ends.
+    for (const QByteArray& variant : {online.mid(3), QByteArray(online).replace("\r\n", "\n"),
+                                      online.mid(3).replace("\r\n", "\n")}) {
+        all.push_back({variant, {}, 0, {"Imported 2 albums from \"a.csv\""}, 2});
+    }
+    for (const Case& c : all) {
         QFile::remove(catalogue());
         write("a.csv", c.csv);
         const Outcome o = run(QStringList{"--import", "a.csv"} + c.args);
