@@ -87,12 +87,19 @@ void CsvReader::decode(QByteArrayView raw, bool atEnd) {
                                            "UTF-16 character.")
                                 .arg(fileName_));
     }
-    if (raw.isEmpty()) {
+    QString text = highSurrogate_ + decoder_->decode(raw);
+    highSurrogate_.clear();
+    // A pair split between two reads is encoded whole with the next one; one left at the
+    // end of the file has no partner.
+    if (!text.isEmpty() && text.back().isHighSurrogate() && !atEnd) {
+        highSurrogate_ = text.back();
+        text.chop(1);
+    }
+    if (text.isEmpty()) {
         return;
     }
-    const QString text = decoder_->decode(raw);
     const QByteArray utf8 = toUtf8_.encode(text);
-    if (decoder_->hasError() || toUtf8_.hasError()) {
+    if (decoder_->hasError() || toUtf8_.hasError() || text.back().isHighSurrogate()) {
         // Only UTF-16 can be broken (a lone surrogate); every byte means a character in the
         // single-byte encodings.
         throw TransferError(QStringLiteral("Cannot read \"%1\": it is not well-formed %2 text.")

@@ -122,6 +122,7 @@ private:
     QStringEncoder toUtf8_{QStringConverter::Utf8};
     QByteArray decoded_;       // text decoded ahead of buf_
     qsizetype decodedPos_ = 0; // taken from decoded_
+    QString highSurrogate_;    // the first half of a pair, until the next read
     std::int64_t rawRead_ = 0; // bytes of the file read
     std::int64_t rawDecoded_ = 0;
     bool rawEnd_ = false;

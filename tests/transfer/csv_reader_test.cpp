@@ -206,6 +206,9 @@ TEST(CsvReaderTest, BrokenUtf16AndEndlessRecordsAreRefusedWhole) {
                                     QByteArray("\xFF\xFE"
                                                "A\0\x00\xD8\n\0",
                                                8), // a lone surrogate
+                                    QByteArray("\xFF\xFE"
+                                               "A\0\x00\xD8",
+                                               6), // half a pair at the end
                                     QByteArray("N\n\"") + QByteArray(2 << 20, 'x')}) {
         QByteArray copy = bytes;
         QBuffer buffer(&copy);
@@ -333,14 +336,14 @@ TEST(CsvReaderTest, DecodedFilesReadAcrossBlocksAndPieces) {
     EXPECT_EQ(decoded.lines, expected.lines);
 
     QByteArray utf16 = "\xFF\xFE";
-    for (const QChar c : QString::fromUtf8("A;B\r\n\xC3\xB6;\"x\ny\"\r\n")) {
+    for (const QChar c : QString::fromUtf8("A;B\r\n\xC3\xB6\xF0\x9F\x8E\xB8;\"x\ny\"\r\n")) {
         utf16 += char(c.unicode() & 0xFF);
         utf16 += char(c.unicode() >> 8);
     }
     TrickleDevice trickle(utf16);
     const Read pieces = readAll(trickle, utf16.size());
     EXPECT_EQ(pieces.separator, ';');
-    EXPECT_EQ(pieces.records, (Fields{{"A", "B"}, {"\xC3\xB6", "x\ny"}}));
+    EXPECT_EQ(pieces.records, (Fields{{"A", "B"}, {"\xC3\xB6\xF0\x9F\x8E\xB8", "x\ny"}}));
     EXPECT_EQ(pieces.lines, (std::vector<std::int64_t>{1, 2}));
 }
 
