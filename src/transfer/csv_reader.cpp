@@ -11,6 +11,18 @@ namespace {
 
 constexpr qint64 kBlockBytes = 256 * 1024;
 
+// Whether every surrogate of text is half of a pair (Qt's encoders drop a lone one silently).
+bool pairsWhole(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isLineEnd(char c) {
     return c == '\n' || c == '\r';
 }
@@ -98,13 +110,13 @@ void CsvReader::decode(QByteArrayView raw, bool atEnd) {
     if (text.isEmpty()) {
         return;
     }
-    const QByteArray utf8 = toUtf8_.encode(text);
-    if (decoder_->hasError() || toUtf8_.hasError() || text.back().isHighSurrogate()) {
+    if (decoder_->hasError() || !pairsWhole(text)) {
         // Only UTF-16 can be broken (a lone surrogate); every byte means a character in the
         // single-byte encodings.
         throw TransferError(QStringLiteral("Cannot read \"%1\": it is not well-formed %2 text.")
                                 .arg(fileName_, encodingName(encoding_)));
     }
+    const QByteArray utf8 = text.toUtf8();
     if (decodedPos_ > 0) {
         decoded_.remove(0, decodedPos_);
         decodedPos_ = 0;

@@ -6,7 +6,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -119,11 +118,10 @@ private:
     std::uint64_t contentHash_ = 0;
     TextEncoding encoding_;
     std::unique_ptr<QStringDecoder> decoder_; // none while the file is read as UTF-8
-    QStringEncoder toUtf8_{QStringConverter::Utf8};
-    QByteArray decoded_;       // text decoded ahead of buf_
-    qsizetype decodedPos_ = 0; // taken from decoded_
-    QString highSurrogate_;    // the first half of a pair, until the next read
-    std::int64_t rawRead_ = 0; // bytes of the file read
+    QByteArray decoded_;                      // text decoded ahead of buf_
+    qsizetype decodedPos_ = 0;                // taken from decoded_
+    QString highSurrogate_;                   // the first half of a pair, until the next read
+    std::int64_t rawRead_ = 0;                // bytes of the file read
     std::int64_t rawDecoded_ = 0;
     bool rawEnd_ = false;
 };

@@ -1,6 +1,7 @@
 // The CSV reader on its own: separators, byte-order marks, line ends, quoting, line numbers and
 // the records it refuses.
 #include "transfer/csv_reader.h"
+#include "transfer/transfer_error.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -345,6 +346,12 @@ TEST(CsvReaderTest, DecodedFilesReadAcrossBlocksAndPieces) {
     EXPECT_EQ(pieces.separator, ';');
     EXPECT_EQ(pieces.records, (Fields{{"A", "B"}, {"\xC3\xB6\xF0\x9F\x8E\xB8", "x\ny"}}));
     EXPECT_EQ(pieces.lines, (std::vector<std::int64_t>{1, 2}));
+
+    // Half a pair met on its own in a read is refused as in one read.
+    TrickleDevice lone(QByteArray("\xFE\xFF\0A\xDF\xFF\0B", 8));
+    CsvReader reader(lone, QStringLiteral("t.csv"));
+    CsvRecord record;
+    EXPECT_THROW(while (reader.next(record)){}, TransferError);
 }
 
 TEST(CsvReaderTest, EmptyFileHasNoRecord) {
