@@ -58,6 +58,9 @@ QString ImportSummaryDialog::headline(const ImportSummary& s) {
                           s.notUtf8Example.isEmpty()
                               ? QString()
                               : QStringLiteral(" (%1)").arg(s.notUtf8Example));
+        if (s.utf8Rows > 0) {
+            lines << utf8RowsWarning(s.utf8Rows);
+        }
     }
     return lines.join(QLatin1Char('\n'));
 }

@@ -133,6 +133,7 @@ bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
                 return false;
             }
         }
+        summary.utf8Rows += record.hasUtf8BeyondAscii() ? 1 : 0;
         const RowVerdict verdict = checker.check(record, row, reason);
         if (verdict == RowVerdict::Empty) {
             ++summary.emptyRows;
@@ -238,6 +239,14 @@ private:
 };
 
 } // namespace
+
+QString utf8RowsWarning(std::int64_t rows) {
+    return rows == 1 ? QStringLiteral("Careful: 1 other row is UTF-8 text, which would change "
+                                      "when read as Windows-1252.")
+                     : QStringLiteral("Careful: %1 other rows are UTF-8 text, which would change "
+                                      "when read as Windows-1252.")
+                           .arg(rows);
+}
 
 ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOptions& options,
                             const TransferProgress& progress) {

@@ -70,6 +70,8 @@ struct ImportSummary {
     std::int64_t notUtf8Rows = 0;
     bool notUtf8 = false;
     QString notUtf8Example;
+    // Rows with UTF-8 text beyond ASCII: read as Windows-1252 they would change.
+    std::int64_t utf8Rows = 0;
 
     bool stored = false;
     bool cancelled = false;
@@ -78,6 +80,10 @@ struct ImportSummary {
     // Rows not imported for a fault: those refused, and the long ones unless shortened.
     std::int64_t refusedInAll() const { return refused + (shortened ? 0 : longRows); }
 };
+
+// The warning for a file offered as Windows-1252 that also holds rows of UTF-8 text beyond
+// ASCII, which would read otherwise: "Careful: 3 other rows are UTF-8 text ...".
+QString utf8RowsWarning(std::int64_t rows);
 
 // Reads the CSV file at csvPath (ours, the online database's collection export, or any header
 // naming some fields), checks every row against the catalogue's rules (a row shorter than the

@@ -29,7 +29,7 @@ bool isLineEnd(char c) {
 
 } // namespace
 
-bool isValidUtf8(QByteArrayView bytes) {
+bool isValidUtf8(QByteArrayView bytes, bool* nonAscii) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* const end = p + bytes.size();
     while (p < end) {
@@ -48,6 +48,9 @@ bool isValidUtf8(QByteArrayView bytes) {
         }
         if (decodeUtf8(p, end) >= kMalformedBase) {
             return false;
+        }
+        if (nonAscii) {
+            *nonAscii = true;
         }
     }
     return true;
@@ -73,6 +76,7 @@ void CsvRecord::clear(std::int64_t line) {
     ends_.clear();
     flags_.clear();
     notUtf8_ = false;
+    utf8NonAscii_ = false;
     problem_.clear();
 }
 
@@ -261,7 +265,7 @@ void CsvReader::finishRecord(CsvRecord& record) {
         return; // made UTF-8 by the converter
     }
     for (int f = 0; f < record.fieldCount(); ++f) {
-        if (!isValidUtf8(record.field(f))) {
+        if (!isValidUtf8(record.field(f), &record.utf8NonAscii_)) {
             record.flags_[size_t(f)] |= CsvRecord::kNotUtf8;
             record.notUtf8_ = true;
         }

@@ -45,6 +45,8 @@ public:
     bool isUtf8(int index) const { return (flags_[size_t(index)] & kNotUtf8) == 0; }
     // Whether some field is not UTF-8.
     bool hasTextNotUtf8() const { return notUtf8_; }
+    // Whether some field is UTF-8 beyond ASCII (in a file read as UTF-8).
+    bool hasUtf8BeyondAscii() const { return utf8NonAscii_; }
     // A line with nothing on it.
     bool isBlank() const { return ends_.size() == 1 && ends_[0] == 0 && !wasQuoted(0); }
     // Why the record cannot be read (a stray quote, a quote left open); empty when fine.
@@ -61,6 +63,7 @@ private:
     static constexpr unsigned char kNotUtf8 = 2;
     std::vector<unsigned char> flags_;
     bool notUtf8_ = false;
+    bool utf8NonAscii_ = false;
     QString problem_;
 };
 
@@ -127,6 +130,7 @@ private:
 };
 
 // Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool isValidUtf8(QByteArrayView bytes);
+// nonAscii, when given, is set when they hold a character past ASCII.
+bool isValidUtf8(QByteArrayView bytes, bool* nonAscii = nullptr);
 
 } // namespace cw

@@ -253,6 +253,9 @@ QString importLine(const Request& r, const ImportSummary& s) {
                 .arg(encodingName(TextEncoding::Windows1252),
                      s.notUtf8Example.isEmpty() ? QString()
                                                 : QStringLiteral(" (%1)").arg(s.notUtf8Example));
+        if (s.utf8Rows > 0) {
+            text += QLatin1Char(' ') + utf8RowsWarning(s.utf8Rows);
+        }
     }
     return text;
 }

@@ -447,6 +447,15 @@ TEST_F(CsvImportTest, AFileNotInUtf8IsReadAsWindows1252WhenAsked) {
     EXPECT_TRUE(asUtf8.notUtf8);
     EXPECT_EQ(asUtf8.notUtf8Rows, 2);
     EXPECT_EQ(asUtf8.notUtf8Example, QString::fromUtf8("line 2: \"Bj\xC3\xB6rk\""));
+    EXPECT_EQ(asUtf8.utf8Rows, 0);
+    // A file of UTF-8 with one broken byte: reading it as Windows-1252 would change the rest.
+    const ImportSummary mixed =
+        import("Artist\nBj\xC3\xB6rk\nSigur R\xC3\xB3s\nBj\xF6rk\nCan\n", false);
+    EXPECT_TRUE(mixed.notUtf8);
+    EXPECT_EQ(mixed.utf8Rows, 2);
+    EXPECT_EQ(
+        utf8RowsWarning(mixed.utf8Rows),
+        "Careful: 2 other rows are UTF-8 text, which would change when read as Windows-1252.");
     ASSERT_EQ(asUtf8.refusedRows.size(), 2u);
     EXPECT_EQ(asUtf8.refusedRows[0].reason,
               "Artist is not UTF-8 text (is the file saved in another encoding?)");
