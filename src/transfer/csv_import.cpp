@@ -133,7 +133,7 @@ bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
                 return false;
             }
         }
-        summary.utf8Rows += record.hasUtf8BeyondAscii() ? 1 : 0;
+        summary.utf8Rows += record.hasUtf8BeyondAscii() && !record.hasTextNotUtf8() ? 1 : 0;
         const RowVerdict verdict = checker.check(record, row, reason);
         if (verdict == RowVerdict::Empty) {
             ++summary.emptyRows;
