@@ -8,6 +8,9 @@
 #include "store/general_collation.h"
 #include "transfer/csv_export.h"
 #include "transfer/csv_import.h"
+#include "transfer/csv_writer.h"
+
+#include <chrono>
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +55,73 @@ QString importFile(std::int64_t count) {
         Database db = openCatalogue(source);
         exportCsvFile(db, csv + QStringLiteral(".partial"));
     }
+    QFile::rename(csv + QStringLiteral(".partial"), csv);
+    return csv;
+}
+
+// The same albums as importFile's, written as the online record database's collection export
+// writes them: its thirteen columns, a catalogue number and release id of its own, formats
+// and full release dates, the date added with its time, a number after some artists and
+// labels, padded titles, and the row one field short where Collection Notes is empty.
+QString onlineImportFile(std::int64_t count) {
+    const QString csv = dataFile(QStringLiteral("import-online-%1.csv").arg(count));
+    if (QFileInfo::exists(csv)) {
+        return csv;
+    }
+    Database db = openCatalogue(importSource(count));
+    Statement rows = db.prepare("SELECT Artist, Title, Label, MediaType, YearRecorded, "
+                                "DatePurchased, Notes FROM Alblums ORDER BY Alblum_ID");
+    QFile out(csv + QStringLiteral(".partial"));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write the online file\n");
+        std::exit(1);
+    }
+    QByteArray buffer = "Catalog#,Artist,Title,Label,Format,Rating,Released,release_id,"
+                        "CollectionFolder,Date Added,Collection Media Condition,"
+                        "Collection Sleeve Condition,Collection Notes\n";
+    std::int64_t n = 0;
+    while (rows.step()) {
+        ++n;
+        const QByteArray media = rows.columnUtf8(3).toByteArray();
+        const QByteArray format = media == "Vinyl"          ? "\"LP, Album\""
+                                  : media == "Compact Disc" ? "\"CD, Album, Reissue\""
+                                  : media == "Cassette"     ? "Cass"
+                                                            : "\"Box Set, 2xLP\"";
+        QByteArray artist = rows.columnUtf8(0).toByteArray();
+        QByteArray label = rows.columnUtf8(2).toByteArray();
+        if (n % 7 == 0 && !artist.isEmpty() && artist.size() < 36) {
+            artist += " (2)";
+        }
+        if (n % 5 == 0 && !label.isEmpty() && label.size() < 36) {
+            label += " (3)";
+        }
+        QByteArray title = rows.columnUtf8(1).toByteArray();
+        if (n % 11 == 0 && title.size() < 40) {
+            title += ' ';
+        }
+        const QByteArray year = rows.columnUtf8(4).toByteArray();
+        const QByteArray date = rows.columnUtf8(5).toByteArray();
+        appendCsvField(buffer, "CAT-" + QByteArray::number(n), true);
+        appendCsvField(buffer, artist, false);
+        appendCsvField(buffer, title, false);
+        appendCsvField(buffer, label, false);
+        buffer += ',' + format + ',' + QByteArray::number(n % 6) + ',';
+        buffer += year.isEmpty() ? QByteArray("0") : year + "-05-00";
+        buffer += ',' + QByteArray::number(1000000 + n) + ",Uncategorized,";
+        buffer += date.isEmpty() ? QByteArray() : date + " 10:22:33";
+        buffer += ",Near Mint (NM or M-),Very Good Plus (VG+)";
+        const QByteArrayView notes = rows.columnUtf8(6);
+        if (!notes.isEmpty()) {
+            appendCsvField(buffer, notes, false);
+        }
+        buffer += '\n';
+        if (buffer.size() > (1 << 20)) {
+            out.write(buffer);
+            buffer.clear();
+        }
+    }
+    out.write(buffer);
+    out.close();
     QFile::rename(csv + QStringLiteral(".partial"), csv);
     return csv;
 }
@@ -134,6 +204,39 @@ void Import(benchmark::State& state) {
     state.counters["duplicates"] = double(summary.duplicates);
     state.counters["refused"] = double(summary.refused);
     state.SetLabel("floor=Floor_Import");
+}
+
+// The same albums in the online collection layout and in our own, each into a fresh copy of
+// the catalogue of N, one after the other in every repetition so both meet the same machine
+// state. Counters: each one's seconds and the online layout's time over ours.
+void ImportOnlineAgainstOurs(benchmark::State& state) {
+    const QString ours = importFile(state.range(0));
+    const QString online = onlineImportFile(state.range(0));
+    double oursSeconds = 0, onlineSeconds = 0;
+    ImportSummary fromOnline, fromOurs;
+    for (auto _ : state) {
+        for (const QString& csv : {ours, online}) {
+            const QString target = freshCopy(state.range(0));
+            const auto start = std::chrono::steady_clock::now();
+            {
+                Database db = openCatalogue(target);
+                ImportOptions options;
+                options.store = true;
+                const ImportSummary s = importCsvFile(db, csv, options);
+                (csv == online ? fromOnline : fromOurs) = s;
+            }
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            (csv == ours ? oursSeconds : onlineSeconds) = seconds;
+        }
+        state.SetIterationTime(oursSeconds + onlineSeconds);
+    }
+    state.counters["ours_s"] = oursSeconds;
+    state.counters["online_s"] = onlineSeconds;
+    state.counters["ratio"] = onlineSeconds / oursSeconds;
+    state.counters["online_added"] = double(fromOnline.accepted);
+    state.counters["online_refused"] = double(fromOnline.refusedInAll());
+    state.counters["ours_added"] = double(fromOurs.accepted);
 }
 
 // The SQLite part of the same import: one pass over the catalogue's Artist, Title and Label,
@@ -274,6 +377,10 @@ BENCHMARK(Export)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Floor_Export)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Import)->Apply(importSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Floor_Import)->Apply(importSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ImportOnlineAgainstOurs)
+    ->Apply(importSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(PeakMemoryExport)->Apply(probeSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(PeakMemoryImport)->Apply(probeSizes)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,9 @@ const QString kImport = QStringLiteral("import");
 const QString kExport = QStringLiteral("export");
 const QString kDryRun = QStringLiteral("dry-run");
 const QString kSkipRefused = QStringLiteral("skip-refused");
+const QString kShortenLong = QStringLiteral("shorten-long");
+const QString kEncoding = QStringLiteral("encoding");
+const QString kForSpreadsheet = QStringLiteral("for-spreadsheet");
 
 CommandLine refuse(const QString& error) {
     CommandLine c;
@@ -51,7 +54,13 @@ QString helpText() {
                "    --dry-run         with --import: check the file and store nothing\n"
                "    --skip-refused    with --import: store the accepted rows even when\n"
                "                      others are refused\n"
+               "    --shorten-long    with --import: take rows with values longer than\n"
+               "                      their field, those values shortened to fit\n"
+               "    --encoding NAME   with --import: read a file that is not UTF-8 as\n"
+               "                      windows-1252, latin-1 or utf-8\n"
                "  --export FILE.csv   write every album of the catalogue to a CSV file\n"
+               "    --for-spreadsheet with --export: an apostrophe before values a\n"
+               "                      spreadsheet would run as formulas\n"
                "  --help              show this help and exit\n"
                "  --version           show the version and exit\n")
         .arg(QLatin1String(kCatalogueFileName));
@@ -67,6 +76,9 @@ CommandLine parseCommandLine(const QStringList& args) {
     parser.addOption(QCommandLineOption(kExport, QString(), QStringLiteral("FILE")));
     parser.addOption(QCommandLineOption(kDryRun));
     parser.addOption(QCommandLineOption(kSkipRefused));
+    parser.addOption(QCommandLineOption(kShortenLong));
+    parser.addOption(QCommandLineOption(kEncoding, QString(), QStringLiteral("NAME")));
+    parser.addOption(QCommandLineOption(kForSpreadsheet));
 
     // The parser wants the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("cratewise")} + args)) {
@@ -91,9 +103,15 @@ CommandLine parseCommandLine(const QStringList& args) {
     if (importing && exporting) {
         return refuse(QStringLiteral("--import and --export cannot be given together."));
     }
-    if (!importing && (parser.isSet(kDryRun) || parser.isSet(kSkipRefused))) {
-        return refuse(QStringLiteral("--%1 goes with --import.")
-                          .arg(parser.isSet(kDryRun) ? kDryRun : kSkipRefused));
+    if (!importing) {
+        for (const QString& option : {kDryRun, kSkipRefused, kShortenLong, kEncoding}) {
+            if (parser.isSet(option)) {
+                return refuse(QStringLiteral("--%1 goes with --import.").arg(option));
+            }
+        }
+    }
+    if (!exporting && parser.isSet(kForSpreadsheet)) {
+        return refuse(QStringLiteral("--%1 goes with --export.").arg(kForSpreadsheet));
     }
     if ((importing && parser.values(kImport).size() > 1) ||
         (exporting && parser.values(kExport).size() > 1)) {

@@ -12,7 +12,7 @@ struct CommandLine {
         OpenWindow,  // no options: the catalogue in the current folder, in the window
         ShowVersion, // --version
         ShowHelp,    // --help
-        Transfer,    // --import FILE [--dry-run] [--skip-refused], or --export FILE
+        Transfer,    // --import FILE [its options], or --export FILE [--for-spreadsheet]
         Refuse,      // anything else: `error` says why
     };
     Action action = Action::OpenWindow;

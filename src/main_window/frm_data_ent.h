@@ -24,6 +24,7 @@ class LimitedTextEdit;
 class ReportControl;
 class CommonDialog;
 struct ImportSummary;
+struct ImportChoice;
 
 inline const QString kMainCaption = QStringLiteral("Cratewise 1.0");
 
@@ -82,7 +83,7 @@ public:
         chooseTransferFile_ = std::move(chooser);
     }
     // The import's summary is confirmed here; by default the summary dialog.
-    void setImportConfirmation(std::function<bool(const ImportSummary&)> confirm) {
+    void setImportConfirmation(std::function<ImportChoice(const ImportSummary&)> confirm) {
         confirmImport_ = std::move(confirm);
     }
 
@@ -149,8 +150,9 @@ private:
     bool storeBeforeEnd();
     // One of the four moves: the flag test decides between the move and the message.
     void runMove(bool refuse, const QString& message, void (RecordBinding::*move)());
-    QString chooseTransferFile(bool forExport);
-    bool confirmImport(const ImportSummary& summary);
+    // forSpreadsheet: for an export, the dialog's "for a spreadsheet" choice.
+    QString chooseTransferFile(bool forExport, bool* forSpreadsheet = nullptr);
+    ImportChoice confirmImport(const ImportSummary& summary);
     // Runs a handler so that no exception reaches Qt's event loop.
     void guarded(const std::function<void()>& handler);
 
@@ -172,7 +174,7 @@ private:
     CommonDialog* CommonDialog1_ = nullptr;
     std::function<void()> aboutCommand_;
     std::function<QString(bool)> chooseTransferFile_;
-    std::function<bool(const ImportSummary&)> confirmImport_;
+    std::function<ImportChoice(const ImportSummary&)> confirmImport_;
     QPointer<frmFind> find_;
     bool ending_ = false;
 };

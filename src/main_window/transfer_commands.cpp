@@ -1,5 +1,6 @@
 #include "main_window/frm_data_ent.h"
 
+#include "main_window/export_file_dialog.h"
 #include "main_window/import_summary_dialog.h"
 #include "main_window/record_binding.h"
 #include "main_window/transfer_progress_run.h"
@@ -21,23 +22,31 @@ QString albums(std::int64_t n) {
 
 } // namespace
 
-QString frmDataEnt::chooseTransferFile(bool forExport) {
+QString frmDataEnt::chooseTransferFile(bool forExport, bool* forSpreadsheet) {
     if (chooseTransferFile_) {
         return chooseTransferFile_(forExport);
     }
-    return forExport
-               ? QFileDialog::getSaveFileName(this, QStringLiteral("Export Albums"),
-                                              QStringLiteral("Cratewise Albums.csv"), kCsvFilter)
-               : QFileDialog::getOpenFileName(this, QStringLiteral("Import Albums"), QString(),
-                                              kCsvFilter);
+    if (!forExport) {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Import Albums"), QString(),
+                                            kCsvFilter);
+    }
+    ExportFileDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    if (forSpreadsheet) {
+        *forSpreadsheet = dialog.forSpreadsheet();
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
-bool frmDataEnt::confirmImport(const ImportSummary& summary) {
+ImportChoice frmDataEnt::confirmImport(const ImportSummary& summary) {
     if (confirmImport_) {
         return confirmImport_(summary);
     }
     ImportSummaryDialog dialog(summary, this);
-    return dialog.exec() == QDialog::Accepted;
+    dialog.exec();
+    return dialog.choice();
 }
 
 // File > Import Albums: the file is read and checked on its own connection first, the summary
@@ -69,18 +78,33 @@ void frmDataEnt::mnuImport_Click() {
         }
         const QString catalogue = cataloguePath_;
         ImportSummary checked;
-        runWithProgress(this, QStringLiteral("Checking \"%1\"...").arg(file),
-                        [&](const TransferProgress& progress) {
-                            Database db = openCatalogue(catalogue);
-                            checked = importCsvFile(db, file, ImportOptions{}, progress);
-                        });
-        if (checked.cancelled || !confirmImport(checked) || checked.accepted == 0) {
+        ImportOptions checking;
+        ImportChoice choice;
+        // Checked again, read as Windows-1252, when the user says the file is so.
+        do {
+            runWithProgress(this, QStringLiteral("Checking \"%1\"...").arg(file),
+                            [&](const TransferProgress& progress) {
+                                Database db = openCatalogue(catalogue);
+                                checked = importCsvFile(db, file, checking, progress);
+                            });
+            if (checked.cancelled) {
+                return;
+            }
+            choice = confirmImport(checked);
+            if (choice.action == ImportChoice::Action::ReadAsWindows1252) {
+                checking.encoding = TextEncoding::Windows1252;
+            }
+        } while (choice.action == ImportChoice::Action::ReadAsWindows1252);
+        if (choice.action != ImportChoice::Action::Import ||
+            checked.accepted + (choice.shortenLong ? checked.longRowsNew : 0) == 0) {
             return;
         }
         ImportOptions options;
         options.store = true;
         options.storeWhenRefused = true; // the user saw the refusals and chose to go on
         options.expectedFileHash = checked.fileHash;
+        options.encoding = checking.encoding;
+        options.shortenLong = choice.shortenLong;
         ImportSummary stored;
         runWithProgress(this, QStringLiteral("Importing \"%1\"...").arg(file),
                         [&](const TransferProgress& progress) {
@@ -91,9 +115,7 @@ void frmDataEnt::mnuImport_Click() {
             return; // cancelled: nothing was stored
         }
         Data1_->requery();
-        services_.messageBox(
-            QStringLiteral("Imported %1 from \"%2\".").arg(albums(stored.accepted), file),
-            MsgOkOnly, kMainCaption);
+        services_.messageBox(ImportSummaryDialog::importedText(stored), MsgOkOnly, kMainCaption);
     });
 }
 
@@ -107,7 +129,8 @@ void frmDataEnt::mnuExport_Click() {
                                  MsgExclamation, kMainCaption);
             return;
         }
-        const QString file = chooseTransferFile(true);
+        ExportOptions exportOptions;
+        const QString file = chooseTransferFile(true, &exportOptions.forSpreadsheet);
         if (file.isEmpty()) {
             return;
         }
@@ -120,7 +143,7 @@ void frmDataEnt::mnuExport_Click() {
         runWithProgress(this, QStringLiteral("Exporting to \"%1\"...").arg(file),
                         [&](const TransferProgress& progress) {
                             Database db = openCatalogue(catalogue);
-                            written = exportCsvFile(db, file, progress);
+                            written = exportCsvFile(db, file, exportOptions, progress);
                         });
         if (written.cancelled) {
             return;

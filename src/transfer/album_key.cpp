@@ -80,6 +80,21 @@ AlbumKey albumKey(QByteArrayView artist, QByteArrayView title, QByteArrayView la
     return key;
 }
 
+AlbumKey wholeAlbumKey(const std::array<QByteArrayView, 9>& fields, std::string& scratch) {
+    scratch.clear();
+    for (const QByteArrayView field : fields) {
+        appendFoldedText(scratch, field);
+        scratch.push_back(kFieldEnd);
+    }
+    // Other seeds than albumKey's, and one more field end than it ever has.
+    AlbumKey key{qHashBits(scratch.data(), scratch.size(), 0xD6E8FEB86659FD93ull),
+                 qHashBits(scratch.data(), scratch.size(), 0xA0761D6478BD642Full)};
+    if (key.a == 0 && key.b == 0) {
+        key.b = 1;
+    }
+    return key;
+}
+
 std::size_t AlbumKeySet::slotOf(const AlbumKey& key) const {
     std::size_t i = scale(key.a, slots_.size());
     while (!(slots_[i] == key) && !(slots_[i].a == 0 && slots_[i].b == 0)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,6 +23,11 @@ struct AlbumKey {
 // scratch is reused from call to call, so keys are made without allocating.
 AlbumKey albumKey(QByteArrayView artist, QByteArrayView title, QByteArrayView label,
                   std::string& scratch);
+
+// The key of an album with no Artist, Title and Label, taken from all nine fields (in the
+// order of the columns, no value as the empty text, each compared as the three are): such an
+// album is the same as another only when every field is. Never equal to an albumKey.
+AlbumKey wholeAlbumKey(const std::array<QByteArrayView, 9>& fields, std::string& scratch);
 
 // The folded form the key is taken from, exposed so the tests can hold it against the order.
 void appendFoldedText(std::string& out, QByteArrayView utf8);

@@ -29,7 +29,7 @@ QByteArray selectSql() {
 
 } // namespace
 
-ExportSummary exportCsvFile(Database& db, const QString& csvPath,
+ExportSummary exportCsvFile(Database& db, const QString& csvPath, const ExportOptions& options,
                             const TransferProgress& progress) {
     ExportSummary summary;
     summary.file = csvPath;
@@ -66,7 +66,7 @@ ExportSummary exportCsvFile(Database& db, const QString& csvPath,
             if (rows.isNull(c)) {
                 appendCsvNoValue(buffer, c == 0);
             } else {
-                appendCsvField(buffer, rows.columnUtf8(c), c == 0);
+                appendCsvField(buffer, rows.columnUtf8(c), c == 0, options.forSpreadsheet);
             }
         }
         endCsvRecord(buffer);

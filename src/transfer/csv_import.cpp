@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -39,9 +40,17 @@ bool loadCatalogueKeys(Database& db, AlbumKeySet& keys, const TransferProgress& 
     Statement scan = db.prepare("SELECT Artist, Title, Label FROM Alblums");
     std::string scratch;
     std::int64_t done = 0;
+    std::int64_t withoutKey = 0;
     const std::int64_t step = std::max<std::int64_t>(kRowsPerLook, albums / kReportsPerFile);
     while (scan.step()) {
-        keys.insert(albumKey(scan.columnUtf8(0), scan.columnUtf8(1), scan.columnUtf8(2), scratch));
+        const QByteArrayView artist = scan.columnUtf8(0);
+        const QByteArrayView title = scan.columnUtf8(1);
+        const QByteArrayView label = scan.columnUtf8(2);
+        if (artist.isEmpty() && title.isEmpty() && label.isEmpty()) {
+            ++withoutKey; // keyed by every field below
+        } else {
+            keys.insert(albumKey(artist, title, label, scratch));
+        }
         if (++done % step == 0) {
             if (progress.cancelled()) {
                 scan.reset();
@@ -51,7 +60,58 @@ bool loadCatalogueKeys(Database& db, AlbumKeySet& keys, const TransferProgress& 
         }
     }
     scan.reset();
+    if (withoutKey > 0) {
+        // Few catalogues have such albums, and few of them: a second pass reads their fields.
+        Statement whole =
+            db.prepare("SELECT Artist, Title, Label, MediaType, MusicType, Value, YearRecorded, "
+                       "DatePurchased, Notes FROM Alblums WHERE coalesce(Artist, '') = '' AND "
+                       "coalesce(Title, '') = '' AND coalesce(Label, '') = ''");
+        std::array<QByteArrayView, 9> fields;
+        while (whole.step()) {
+            for (int c = 0; c < 9; ++c) {
+                fields[size_t(c)] = whole.columnUtf8(c);
+            }
+            keys.insert(wholeAlbumKey(fields, scratch));
+        }
+        whole.reset();
+    }
     return true;
+}
+
+// The duplicate check's key of a checked row: its Artist, Title and Label, or every field
+// when it has none of the three.
+AlbumKey rowKey(const CheckedRow& row, std::string& scratch, QByteArray& year) {
+    const QByteArrayView artist = row.keyText(Field::Artist);
+    const QByteArrayView title = row.keyText(Field::Title);
+    const QByteArrayView label = row.keyText(Field::Label);
+    if (!artist.isEmpty() || !title.isEmpty() || !label.isEmpty()) {
+        return albumKey(artist, title, label, scratch);
+    }
+    std::array<QByteArrayView, 9> fields;
+    for (int f = fieldIndex(Field::Artist); f < kFieldCount; ++f) {
+        fields[size_t(f) - 1] = row.keyText(Field(f));
+    }
+    if (row.year) {
+        year = QByteArray::number(*row.year); // as SQLite gives an integer as text
+        fields[size_t(fieldIndex(Field::YearRecorded)) - 1] = year;
+    }
+    return wholeAlbumKey(fields, scratch);
+}
+
+// The first value of record that is not UTF-8, as Windows-1252 would read it: "line 2:
+// "Björk"".
+QString windows1252Example(const CsvRecord& record) {
+    for (int c = 0; c < record.fieldCount(); ++c) {
+        if (!record.isUtf8(c)) {
+            QStringDecoder decoder("windows-1252");
+            QString text = decoder.decode(record.field(c));
+            if (text.size() > 40) {
+                text = text.left(40) + QChar(0x2026);
+            }
+            return QStringLiteral("line %1: \"%2\"").arg(record.line()).arg(text);
+        }
+    }
+    return QString();
 }
 
 // Reading and checking the rows after the header: counts go into summary, accepted rows into
@@ -62,7 +122,9 @@ bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
                std::atomic<std::int64_t>& bytesRead, Sink&& sink) {
     CsvRecord record;
     CheckedRow row;
+    QString reason;
     std::string scratch;
+    QByteArray yearText;
     auto batch = std::make_unique<RowBatch>();
     std::int64_t rows = 0;
     while (reader.next(record)) {
@@ -72,12 +134,17 @@ bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
                 return false;
             }
         }
-        if (record.isBlank()) {
-            ++summary.blankLines;
+        summary.utf8Rows += record.hasUtf8BeyondAscii() && !record.hasTextNotUtf8() ? 1 : 0;
+        const RowVerdict verdict = checker.check(record, row, reason);
+        if (verdict == RowVerdict::Empty) {
+            ++summary.emptyRows;
             continue;
         }
-        const QString reason = checker.check(record, row);
-        if (!reason.isEmpty()) {
+        if (verdict == RowVerdict::Refused) {
+            if (row.notUtf8 && summary.notUtf8Rows++ == 0) {
+                summary.notUtf8 = true;
+                summary.notUtf8Example = windows1252Example(record);
+            }
             if (summary.refused++ < ImportSummary::kListedRefusals) {
                 summary.refusedRows.push_back({record.line(), reason});
             }
@@ -85,8 +152,22 @@ bool checkRows(CsvReader& reader, RowChecker& checker, const AlbumKeySet& keys,
         }
         // Only the albums that were there before count: two rows of one file may well be
         // two copies of an album (the LP and the CD), and an export must come back whole.
-        if (keys.contains(albumKey(row.keyText(Field::Artist), row.keyText(Field::Title),
-                                   row.keyText(Field::Label), scratch))) {
+        const bool known = keys.contains(rowKey(row, scratch, yearText));
+        if (verdict == RowVerdict::TooLong) {
+            ++summary.longRows;
+            summary.longValues += std::int64_t(row.longValues.size());
+            if (summary.longRowsListed.size() < size_t(ImportSummary::kListedRefusals)) {
+                summary.longRowsListed.push_back({record.line(), row.longValues});
+            }
+            if (!known) {
+                ++summary.longRowsNew;
+                summary.shortenedValues += std::int64_t(row.longValues.size());
+            }
+            if (!summary.shortened) {
+                continue;
+            }
+        }
+        if (known) {
             ++summary.duplicates;
             continue;
         }
@@ -160,6 +241,14 @@ private:
 
 } // namespace
 
+QString utf8RowsWarning(std::int64_t rows) {
+    return rows == 1 ? QStringLiteral("Careful: 1 other row is UTF-8 text, which would change "
+                                      "when read as Windows-1252.")
+                     : QStringLiteral("Careful: %1 other rows are UTF-8 text, which would change "
+                                      "when read as Windows-1252.")
+                           .arg(rows);
+}
+
 ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOptions& options,
                             const TransferProgress& progress) {
     ImportSummary summary;
@@ -186,7 +275,7 @@ ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOp
             QStringLiteral("Cannot read \"%1\": %2.").arg(csvPath, file.errorString()));
     }
     const std::int64_t fileBytes = info.size();
-    CsvReader reader(file, csvPath);
+    CsvReader reader(file, csvPath, options.encoding);
     CsvRecord header;
     if (!reader.next(header)) {
         throw TransferError(
@@ -196,7 +285,12 @@ ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOp
     summary.layout = map.layout;
     summary.separator = reader.separator();
     summary.ignoredColumns = map.ignored;
-    RowChecker checker(map);
+    summary.encoding = reader.encoding();
+    summary.shortened = options.shortenLong;
+    summary.notUtf8 = header.hasTextNotUtf8();
+    // Today once for the whole file: two-digit years and the date checks need it, and asking
+    // the clock (and the time zone file) for every value made the import a third slower.
+    RowChecker checker(map, QDate::currentDate());
 
     // Begun before the catalogue is read, so the keys and the new rows meet one state of it.
     std::optional<Transaction> tx;
@@ -279,7 +373,7 @@ ImportSummary importCsvFile(Database& db, const QString& csvPath, const ImportOp
                                            "was imported. Import it again to check it anew.")
                                 .arg(csvPath));
     }
-    if (tx && summary.accepted > 0 && (summary.refused == 0 || options.storeWhenRefused)) {
+    if (tx && summary.accepted > 0 && (summary.refusedInAll() == 0 || options.storeWhenRefused)) {
         progress(TransferStage::Committing, 0, 0);
         tx->commit();
         summary.stored = true;

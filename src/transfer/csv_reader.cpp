@@ -11,13 +11,25 @@ namespace {
 
 constexpr qint64 kBlockBytes = 256 * 1024;
 
+// Whether every surrogate of text is half of a pair (Qt's encoders drop a lone one silently).
+bool pairsWhole(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool isLineEnd(char c) {
     return c == '\n' || c == '\r';
 }
 
 } // namespace
 
-bool isValidUtf8(QByteArrayView bytes) {
+bool isValidUtf8(QByteArrayView bytes, bool* nonAscii) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* const end = p + bytes.size();
     while (p < end) {
@@ -37,33 +49,145 @@ bool isValidUtf8(QByteArrayView bytes) {
         if (decodeUtf8(p, end) >= kMalformedBase) {
             return false;
         }
+        if (nonAscii) {
+            *nonAscii = true;
+        }
     }
     return true;
+}
+
+QString encodingName(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TextEncoding::Windows1252:
+        return QStringLiteral("Windows-1252 (Western European)");
+    case TextEncoding::Latin1:
+        return QStringLiteral("Latin-1 (ISO 8859-1)");
+    case TextEncoding::Utf16:
+        return QStringLiteral("UTF-16");
+    }
+    return QString();
 }
 
 void CsvRecord::clear(std::int64_t line) {
     line_ = line;
     text_.clear();
     ends_.clear();
-    quoted_.clear();
+    flags_.clear();
+    notUtf8_ = false;
+    utf8NonAscii_ = false;
     problem_.clear();
 }
 
-CsvReader::CsvReader(QIODevice& device, QString fileName)
-    : device_(device), fileName_(std::move(fileName)) {}
+CsvReader::CsvReader(QIODevice& device, QString fileName, TextEncoding encoding)
+    : device_(device), fileName_(std::move(fileName)), encoding_(encoding) {}
+
+CsvReader::~CsvReader() = default;
+
+qint64 CsvReader::readRaw(char* into, qint64 most) {
+    const qint64 got = device_.read(into, most);
+    if (got < 0) {
+        throw TransferError(
+            QStringLiteral("Cannot read \"%1\": %2.").arg(fileName_, device_.errorString()));
+    }
+    contentHash_ = qHashBits(into, size_t(got), contentHash_ ^ 0x5851F42D4C957F2Dull);
+    rawRead_ += got;
+    return got;
+}
+
+void CsvReader::decode(QByteArrayView raw, bool atEnd) {
+    rawDecoded_ += raw.size();
+    if (atEnd && encoding_ == TextEncoding::Utf16 && rawDecoded_ % 2 != 0) {
+        throw TransferError(QStringLiteral("Cannot read \"%1\": it ends in the middle of a "
+                                           "UTF-16 character.")
+                                .arg(fileName_));
+    }
+    QString text = highSurrogate_ + decoder_->decode(raw);
+    highSurrogate_.clear();
+    // A pair split between two reads is encoded whole with the next one; one left at the
+    // end of the file has no partner.
+    if (!text.isEmpty() && text.back().isHighSurrogate() && !atEnd) {
+        highSurrogate_ = text.back();
+        text.chop(1);
+    }
+    if (text.isEmpty()) {
+        return;
+    }
+    if (decoder_->hasError() || !pairsWhole(text)) {
+        // Only UTF-16 can be broken (a lone surrogate); every byte means a character in the
+        // single-byte encodings.
+        throw TransferError(QStringLiteral("Cannot read \"%1\": it is not well-formed %2 text.")
+                                .arg(fileName_, encodingName(encoding_)));
+    }
+    const QByteArray utf8 = text.toUtf8();
+    if (decodedPos_ > 0) {
+        decoded_.remove(0, decodedPos_);
+        decodedPos_ = 0;
+    }
+    decoded_ += utf8;
+}
+
+qint64 CsvReader::readText(char* into, qint64 most) {
+    if (!decoder_) {
+        return readRaw(into, most);
+    }
+    QByteArray raw;
+    while (decoded_.size() - decodedPos_ < most && !rawEnd_) {
+        raw.resize(kBlockBytes);
+        const qint64 got = readRaw(raw.data(), kBlockBytes);
+        raw.resize(got);
+        rawEnd_ = got == 0;
+        decode(raw, rawEnd_);
+    }
+    const qint64 n = std::min<qint64>(most, decoded_.size() - decodedPos_);
+    std::memcpy(into, decoded_.constData() + decodedPos_, size_t(n));
+    decodedPos_ += n;
+    return n;
+}
+
+void CsvReader::startDecoding(TextEncoding encoding, QByteArrayView rawAhead) {
+    encoding_ = encoding;
+    // The file's own byte-order mark is skipped before this; a U+FEFF after it is text.
+    const auto flags = QStringConverter::Flag::ConvertInitialBom;
+    switch (encoding) {
+    case TextEncoding::Windows1252:
+        decoder_ = std::make_unique<QStringDecoder>("windows-1252", flags);
+        break;
+    case TextEncoding::Latin1:
+        decoder_ = std::make_unique<QStringDecoder>(QStringConverter::Latin1, flags);
+        break;
+    case TextEncoding::Utf16:
+        decoder_ = std::make_unique<QStringDecoder>(
+            buf_.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+            flags);
+        break;
+    case TextEncoding::Utf8:
+        return;
+    }
+    if (!decoder_->isValid()) {
+        throw TransferError(QStringLiteral("Cannot read \"%1\" as %2: this system has no "
+                                           "converter for it.")
+                                .arg(fileName_, encodingName(encoding)));
+    }
+    decode(rawAhead, false);
+    consumedBefore_ = 0;
+    buf_.clear();
+    pos_ = 0;
+}
 
 bool CsvReader::fill() {
     consumedBefore_ += buf_.size();
     pos_ = 0;
     buf_.resize(kBlockBytes);
-    const qint64 got = device_.read(buf_.data(), kBlockBytes);
-    if (got < 0) {
+    qint64 got = 0;
+    try {
+        got = readText(buf_.data(), kBlockBytes);
+    } catch (...) {
         buf_.clear();
-        throw TransferError(
-            QStringLiteral("Cannot read \"%1\": %2.").arg(fileName_, device_.errorString()));
+        throw;
     }
     buf_.resize(got);
-    contentHash_ = qHashBits(buf_.constData(), size_t(got), contentHash_ ^ 0x5851F42D4C957F2Dull);
     atEnd_ = got == 0;
     return got > 0;
 }
@@ -71,29 +195,32 @@ bool CsvReader::fill() {
 bool CsvReader::fillMore() {
     const qsizetype had = buf_.size();
     buf_.resize(had + kBlockBytes);
-    const qint64 got = device_.read(buf_.data() + had, kBlockBytes);
-    if (got < 0) {
-        throw TransferError(
-            QStringLiteral("Cannot read \"%1\": %2.").arg(fileName_, device_.errorString()));
-    }
+    const qint64 got = readText(buf_.data() + had, kBlockBytes);
     buf_.resize(had + got);
-    contentHash_ =
-        qHashBits(buf_.constData() + had, size_t(got), contentHash_ ^ 0x5851F42D4C957F2Dull);
     return got > 0;
 }
 
 void CsvReader::start() {
     started_ = true;
-    fill();
+    // The first bytes as they are in the file: a byte-order mark decides how the rest reads.
+    buf_.resize(kBlockBytes);
+    qsizetype have = 0;
     // A device may hand over fewer bytes than a byte-order mark has.
-    while (buf_.size() < 3 && fillMore()) {
+    for (qint64 got = 1; have < 3 && got > 0;) {
+        got = readRaw(buf_.data() + have, kBlockBytes - have);
+        have += got;
     }
+    buf_.resize(have);
+    atEnd_ = have == 0;
     if (buf_.startsWith("\xEF\xBB\xBF")) {
         pos_ = 3;
+        encoding_ = TextEncoding::Utf8;
     } else if (buf_.startsWith("\xFF\xFE") || buf_.startsWith("\xFE\xFF")) {
-        throw TransferError(QStringLiteral("The file \"%1\" is in UTF-16; save it as UTF-8 "
-                                           "text and import it again.")
-                                .arg(fileName_));
+        startDecoding(TextEncoding::Utf16, QByteArrayView(buf_).sliced(2));
+        fill();
+    } else if (encoding_ != TextEncoding::Utf8) {
+        startDecoding(encoding_, buf_);
+        fill();
     }
     // The separator is the one the header uses most, counted outside quotes; a header of one
     // column has none, and then the comma serves.
@@ -134,15 +261,13 @@ void CsvReader::tooLong(std::int64_t line) const {
 }
 
 void CsvReader::finishRecord(CsvRecord& record) {
-    if (!record.problem_.isEmpty()) {
-        return;
+    if (decoder_) {
+        return; // made UTF-8 by the converter
     }
     for (int f = 0; f < record.fieldCount(); ++f) {
-        if (!isValidUtf8(record.field(f))) {
-            record.problem_ = QStringLiteral("field %1 is not UTF-8 text (is the file saved in "
-                                             "another encoding?)")
-                                  .arg(f + 1);
-            return;
+        if (!isValidUtf8(record.field(f), &record.utf8NonAscii_)) {
+            record.flags_[size_t(f)] |= CsvRecord::kNotUtf8;
+            record.notUtf8_ = true;
         }
     }
 }
@@ -159,7 +284,7 @@ bool CsvReader::next(CsvRecord& record) {
     bool lastWasCr = false;   // inside quotes: a CRLF counts as one line
     auto endField = [&] {
         record.ends_.push_back(std::uint32_t(record.text_.size()));
-        record.quoted_.push_back(fieldQuoted ? 1 : 0);
+        record.flags_.push_back(fieldQuoted ? CsvRecord::kQuoted : 0);
         fieldQuoted = false;
     };
     auto endLine = [&](char c) {

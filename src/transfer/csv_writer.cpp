@@ -15,9 +15,25 @@ bool needsQuotes(QByteArrayView utf8) {
     return false;
 }
 
+bool startsFormula(QByteArrayView utf8) {
+    if (utf8.isEmpty()) {
+        return false;
+    }
+    const char c = utf8.front();
+    return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+}
+
 } // namespace
 
-void appendCsvField(QByteArray& out, QByteArrayView utf8, bool first) {
+void appendCsvField(QByteArray& out, QByteArrayView utf8, bool first, bool protectFormula) {
+    if (protectFormula && startsFormula(utf8)) {
+        QByteArray quotedOnce;
+        quotedOnce.reserve(utf8.size() + 1);
+        quotedOnce += '\'';
+        quotedOnce += utf8;
+        appendCsvField(out, quotedOnce, first);
+        return;
+    }
     if (!first) {
         out += ',';
     }

@@ -27,18 +27,78 @@ constexpr FormatName kFormats[] = {
     {"Reel-To-Reel", "Reel-To-Reel"},
 };
 
-} // namespace
-
-QString onlineArtist(const QString& artist) {
-    static const QRegularExpression suffix(QStringLiteral(R"( \(\d+\)(?=$|[ ,]))"));
-    QString out = artist;
-    out.remove(suffix);
-    return out;
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-QString onlineLabel(const QString& labels) {
-    const qsizetype comma = labels.indexOf(QLatin1Char(','));
-    return comma < 0 ? labels : labels.left(comma).trimmed();
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The end of " (12)" starting at i (a space), when one is there and ends the name: at the
+// end of the text, or before a space or a comma. Otherwise i.
+qsizetype numberSuffixEnd(QByteArrayView t, qsizetype i) {
+    if (i + 3 >= t.size() || t[i] != ' ' || t[i + 1] != '(' || !isDigit(t[i + 2])) {
+        return i;
+    }
+    qsizetype j = i + 2;
+    while (j < t.size() && isDigit(t[j])) {
+        ++j;
+    }
+    if (j == t.size() || t[j] != ')') {
+        return i;
+    }
+    ++j;
+    return j == t.size() || t[j] == ' ' || t[j] == ',' ? j : i;
+}
+
+// text without every " (n)" that ends a name; text itself when it has none.
+QByteArrayView withoutNumbers(QByteArrayView text, QByteArray& out) {
+    if (!text.contains('(')) {
+        return text;
+    }
+    out.clear();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype end = numberSuffixEnd(text, i);
+        if (end != i) {
+            out.append(text.sliced(from, i - from));
+            from = end;
+            i = end - 1;
+        }
+    }
+    if (from == 0) {
+        return text;
+    }
+    out.append(text.sliced(from));
+    return trimmedAscii(QByteArrayView(out));
+}
+
+} // namespace
+
+QByteArrayView trimmedAscii(QByteArrayView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isAsciiSpace(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && isAsciiSpace(text[end - 1])) {
+        --end;
+    }
+    return text.sliced(begin, end - begin);
+}
+
+QByteArrayView onlineArtist(QByteArrayView artist, QByteArray& out) {
+    return withoutNumbers(trimmedAscii(artist), out);
+}
+
+QByteArrayView onlineTitle(QByteArrayView title) {
+    return trimmedAscii(title);
+}
+
+QByteArrayView onlineLabel(QByteArrayView labels, QByteArray& out) {
+    const qsizetype comma = labels.indexOf(',');
+    return withoutNumbers(trimmedAscii(comma < 0 ? labels : labels.first(comma)), out);
 }
 
 QString onlineMediaType(const QString& format) {
@@ -60,18 +120,35 @@ QString onlineMediaType(const QString& format) {
     return QStringLiteral("Other");
 }
 
-QString onlineYear(const QString& released) {
-    static const QRegularExpression yearOfDate(QStringLiteral(R"(^(\d{4})(-\d{2}){0,2}$)"));
-    const QString t = released.trimmed();
-    const QRegularExpressionMatch m = yearOfDate.match(t);
-    return m.hasMatch() ? m.captured(1) : released;
+QByteArrayView onlineYear(QByteArrayView released) {
+    const QByteArrayView t = trimmedAscii(released);
+    // dddd, dddd-dd or dddd-dd-dd
+    bool dated = (t.size() == 4 || t.size() == 7 || t.size() == 10);
+    for (qsizetype i = 0; dated && i < t.size(); ++i) {
+        dated = (i == 4 || i == 7) ? t[i] == '-' : isDigit(t[i]);
+    }
+    const QByteArrayView year = dated ? t.first(4) : t;
+    bool zero = !year.isEmpty();
+    for (const char c : year) {
+        zero = zero && c == '0';
+    }
+    if (zero) {
+        return QByteArrayView(); // the database's "unknown"
+    }
+    return dated ? year : released;
 }
 
-QString onlineDate(const QString& dateAdded) {
-    static const QRegularExpression dateOfTime(QStringLiteral(R"(^(\d{4}-\d{2}-\d{2})[ T])"));
-    const QString t = dateAdded.trimmed();
-    const QRegularExpressionMatch m = dateOfTime.match(t);
-    return m.hasMatch() ? m.captured(1) : dateAdded;
+QByteArrayView onlineDate(QByteArrayView dateAdded) {
+    const QByteArrayView t = trimmedAscii(dateAdded);
+    if (t.size() < 11 || (t[10] != ' ' && t[10] != 'T')) {
+        return dateAdded;
+    }
+    for (qsizetype i = 0; i < 10; ++i) {
+        if ((i == 4 || i == 7) ? t[i] != '-' : !isDigit(t[i])) {
+            return dateAdded;
+        }
+    }
+    return t.first(10);
 }
 
 } // namespace cw

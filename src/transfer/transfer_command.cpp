@@ -20,12 +20,34 @@
 namespace cw {
 namespace {
 
+// Every message of these commands on stderr begins so, as other command-line tools' do.
+constexpr char kPrefix[] = "cratewise: ";
+
 struct Request {
     bool import = true;
     QString file;
     bool dryRun = false;
     bool skipRefused = false;
+    bool shortenLong = false;
+    std::optional<TextEncoding> encoding;
+    bool forSpreadsheet = false;
 };
+
+// The names --encoding takes, as a user would write them.
+std::optional<TextEncoding> encodingNamed(const QString& name) {
+    const QString n = name.toLower();
+    if (n == QLatin1String("utf-8") || n == QLatin1String("utf8")) {
+        return TextEncoding::Utf8;
+    }
+    if (n == QLatin1String("windows-1252") || n == QLatin1String("cp1252")) {
+        return TextEncoding::Windows1252;
+    }
+    if (n == QLatin1String("latin-1") || n == QLatin1String("latin1") ||
+        n == QLatin1String("iso-8859-1")) {
+        return TextEncoding::Latin1;
+    }
+    return std::nullopt;
+}
 
 std::optional<Request> parse(const QStringList& args, QString& error) {
     Request r;
@@ -47,6 +69,24 @@ std::optional<Request> parse(const QStringList& args, QString& error) {
             r.dryRun = true;
         } else if (a == QLatin1String("--skip-refused")) {
             r.skipRefused = true;
+        } else if (a == QLatin1String("--shorten-long")) {
+            r.shortenLong = true;
+        } else if (a == QLatin1String("--for-spreadsheet")) {
+            r.forSpreadsheet = true;
+        } else if (a == QLatin1String("--encoding") || a.startsWith(QLatin1String("--encoding="))) {
+            const bool joined = a.contains(QLatin1Char('='));
+            if (!joined && i + 1 >= args.size()) {
+                error = QStringLiteral("--encoding needs windows-1252, latin-1 or utf-8.");
+                return std::nullopt;
+            }
+            const QString name = joined ? a.mid(a.indexOf(QLatin1Char('=')) + 1) : args[++i];
+            r.encoding = encodingNamed(name);
+            if (!r.encoding) {
+                error = QStringLiteral("--encoding takes windows-1252, latin-1 or utf-8, not "
+                                       "\"%1\".")
+                            .arg(name);
+                return std::nullopt;
+            }
         } else {
             error = QStringLiteral("Unknown argument \"%1\".").arg(a);
             return std::nullopt;
@@ -56,8 +96,13 @@ std::optional<Request> parse(const QStringList& args, QString& error) {
         error = QStringLiteral("Give --import FILE.csv or --export FILE.csv.");
         return std::nullopt;
     }
-    if (!r.import && (r.dryRun || r.skipRefused)) {
-        error = QStringLiteral("--dry-run and --skip-refused go with --import only.");
+    if (!r.import && (r.dryRun || r.skipRefused || r.shortenLong || r.encoding)) {
+        error = QStringLiteral("--dry-run, --skip-refused, --shorten-long and --encoding go with "
+                               "--import only.");
+        return std::nullopt;
+    }
+    if (r.import && r.forSpreadsheet) {
+        error = QStringLiteral("--for-spreadsheet goes with --export only.");
         return std::nullopt;
     }
     return r;
@@ -145,13 +190,27 @@ private:
     int percent_ = -1;
 };
 
+QString values(std::int64_t n) {
+    return n == 1 ? QStringLiteral("1 value") : QStringLiteral("%1 values").arg(n);
+}
+
 QString importLine(const Request& r, const ImportSummary& s) {
     QStringList parts;
-    const bool blocked = s.refused > 0 && !r.skipRefused;
+    const std::int64_t refused = s.refusedInAll();
+    const bool blocked = refused > 0 && !r.skipRefused;
+    const bool longRefused = s.longRows > 0 && !s.shortened;
     if (blocked) {
-        parts << QStringLiteral("Nothing imported from \"%1\": %2 refused (listed above); %3 "
-                                "would be imported with --skip-refused")
-                     .arg(r.file, rows(s.refused), albums(s.accepted));
+        QString line = QStringLiteral("Nothing imported from \"%1\": %2 refused (listed above)")
+                           .arg(r.file, rows(refused));
+        if (longRefused) {
+            line += QStringLiteral(", %1 only for values longer than their field "
+                                   "(--shorten-long imports %2 shortened)")
+                        .arg(s.longRows == refused ? QStringLiteral("all")
+                                                   : QStringLiteral("%1 of them").arg(s.longRows),
+                             s.longRows == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+        }
+        parts << line
+              << QStringLiteral("%1 would be imported with --skip-refused").arg(albums(s.accepted));
     } else if (r.dryRun) {
         parts << QStringLiteral("Checked \"%1\": %2 would be imported")
                      .arg(r.file, albums(s.accepted));
@@ -161,11 +220,24 @@ QString importLine(const Request& r, const ImportSummary& s) {
     } else {
         parts << QStringLiteral("Nothing to import from \"%1\"").arg(r.file);
     }
+    if (s.shortened && s.shortenedValues > 0) {
+        parts << QStringLiteral("%1 %2 (listed above)")
+                     .arg(values(s.shortenedValues), r.dryRun ? QStringLiteral("would be shortened")
+                                                              : QStringLiteral("shortened"));
+    }
     if (s.duplicates > 0) {
         parts << QStringLiteral("%1 already in the catalogue skipped").arg(albums(s.duplicates));
     }
-    if (s.refused > 0 && !blocked) {
-        parts << QStringLiteral("%1 refused skipped (listed above)").arg(rows(s.refused));
+    if (refused > 0 && !blocked) {
+        parts << QStringLiteral("%1 refused skipped (listed above)").arg(rows(refused));
+    }
+    if (s.emptyRows > 0) {
+        parts << QStringLiteral("%1 skipped")
+                     .arg(s.emptyRows == 1 ? QStringLiteral("1 empty row")
+                                           : QStringLiteral("%1 empty rows").arg(s.emptyRows));
+    }
+    if (s.encoding != TextEncoding::Utf8) {
+        parts << QStringLiteral("read as %1").arg(encodingName(s.encoding));
     }
     if (!s.ignoredColumns.isEmpty()) {
         parts << QStringLiteral("columns not imported: %1")
@@ -174,23 +246,52 @@ QString importLine(const Request& r, const ImportSummary& s) {
     if (r.dryRun) {
         parts << QStringLiteral("nothing was stored (dry run)");
     }
-    return parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+    QString text = parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+    if (s.notUtf8) {
+        text +=
+            QStringLiteral("\nThis file is not UTF-8; it reads as %1%2. To read it so, "
+                           "import it with --encoding windows-1252.")
+                .arg(encodingName(TextEncoding::Windows1252),
+                     s.notUtf8Example.isEmpty() ? QString()
+                                                : QStringLiteral(" (%1)").arg(s.notUtf8Example));
+        if (s.utf8Rows > 0) {
+            text += QLatin1Char(' ') + utf8RowsWarning(s.utf8Rows);
+        }
+    }
+    return text;
 }
 
-void listRefused(const Request& r, const ImportSummary& s, QTextStream& err) {
-    for (const RefusedRow& row : s.refusedRows) {
-        err << '"' << r.file << "\" line " << row.line << ": " << row.reason << ".\n";
+// The refused rows and the rows with long values, in file order, each on a line of its own.
+void listRows(const Request& r, const ImportSummary& s, QTextStream& out) {
+    auto refused = s.refusedRows.begin();
+    auto longRow = s.longRowsListed.begin();
+    while (refused != s.refusedRows.end() || longRow != s.longRowsListed.end()) {
+        out << '"' << r.file << "\" line ";
+        if (longRow == s.longRowsListed.end() ||
+            (refused != s.refusedRows.end() && refused->line < longRow->line)) {
+            out << refused->line << ": " << refused->reason << ".\n";
+            ++refused;
+        } else {
+            out << longRow->line << ": " << longValuesText(longRow->values, s.shortened) << ".\n";
+            ++longRow;
+        }
     }
-    if (s.refused > std::int64_t(s.refusedRows.size())) {
-        err << "... and " << rows(s.refused - std::int64_t(s.refusedRows.size()))
-            << " more refused.\n";
-    }
+    const auto more = [&](std::int64_t n, const char* what) {
+        if (n > 0) {
+            out << "... and " << n << (n == 1 ? " more row " : " more rows ") << what << ".\n";
+        }
+    };
+    more(s.refused - std::int64_t(s.refusedRows.size()), "refused");
+    more(s.longRows - std::int64_t(s.longRowsListed.size()),
+         s.shortened ? "with values shortened" : "with values longer than their field");
 }
 
 int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTextStream& err) {
     ImportOptions options;
     options.store = !r.dryRun;
     options.storeWhenRefused = r.skipRefused;
+    options.shortenLong = r.shortenLong;
+    options.encoding = r.encoding.value_or(TextEncoding::Utf8);
     ImportSummary summary;
     ProgressLine line(err, r.file,
                       r.dryRun ? QStringLiteral("Checking") : QStringLiteral("Importing"));
@@ -224,14 +325,14 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
         }
     }
     line.clear();
-    listRefused(r, summary, err);
+    listRows(r, summary, out);
     out << importLine(r, summary) << '\n';
-    return summary.refused > 0 && !r.skipRefused ? 2 : 0;
+    return summary.refusedInAll() > 0 && !r.skipRefused ? 2 : 0;
 }
 
 int runExport(const Request& r, const QString& catalogue, QTextStream& out, QTextStream& err) {
     if (!QFileInfo::exists(catalogue)) {
-        err << "There is no catalogue \"" << catalogue << "\" to export.\n";
+        err << kPrefix << "There is no catalogue \"" << catalogue << "\" to export.\n";
         return 1;
     }
     CatalogueLock lock(catalogue);
@@ -240,7 +341,9 @@ int runExport(const Request& r, const QString& catalogue, QTextStream& out, QTex
     try {
         ProgressLine line(err, r.file);
         Database db = openCatalogueForReading(catalogue);
-        summary = exportCsvFile(db, r.file, line.progress());
+        ExportOptions options;
+        options.forSpreadsheet = r.forSpreadsheet;
+        summary = exportCsvFile(db, r.file, options, line.progress());
     } catch (...) {
         log.restore();
         throw;
@@ -265,15 +368,22 @@ QString transferCommandHelp() {
         "                       catalogue are skipped.\n"
         "    --dry-run          Check the file and say what would be imported; store nothing.\n"
         "    --skip-refused     Store the accepted rows even when others are refused.\n"
-        "  --export FILE.csv    Write every album of the catalogue in this folder to a CSV "
-        "file.\n");
+        "    --shorten-long     Import rows whose values are longer than their field with\n"
+        "                       those values shortened to fit (each one is listed).\n"
+        "    --encoding NAME    Read a file that is not UTF-8 as windows-1252, latin-1 or\n"
+        "                       utf-8 (a file with a byte-order mark reads as it says).\n"
+        "  --export FILE.csv    Write every album of the catalogue in this folder to a CSV\n"
+        "                       file.\n"
+        "    --for-spreadsheet  Put an apostrophe before values a spreadsheet would run\n"
+        "                       as formulas (=, +, -, @); the file then no longer\n"
+        "                       imports back exactly.\n");
 }
 
 int runTransferCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     QString error;
     const std::optional<Request> request = parse(args, error);
     if (!request) {
-        err << error << "\nUsage:\n" << transferCommandHelp();
+        err << kPrefix << error << "\nUsage:\n" << transferCommandHelp();
         err.flush();
         return 1;
     }
@@ -283,11 +393,11 @@ int runTransferCommand(const QStringList& args, QTextStream& out, QTextStream& e
         status = request->import ? runImport(*request, catalogue, out, err)
                                  : runExport(*request, catalogue, out, err);
     } catch (const TransferError& e) {
-        err << e.message() << '\n';
+        err << kPrefix << e.message() << '\n';
     } catch (const DbError& e) {
-        err << e.description() << '\n';
+        err << kPrefix << e.description() << '\n';
     } catch (const std::exception& e) {
-        err << QString::fromUtf8(e.what()) << '\n';
+        err << kPrefix << QString::fromUtf8(e.what()) << '\n';
     }
     out.flush();
     err.flush();

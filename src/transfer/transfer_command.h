@@ -9,12 +9,13 @@ namespace cw {
 
 // The command line's import and export, for the catalogue "Cratewise Data.cwf" in the current
 // folder, with no window and no display:
-//   --import FILE.csv [--dry-run] [--skip-refused]
-//   --export FILE.csv
+//   --import FILE.csv [--dry-run] [--skip-refused] [--shorten-long] [--encoding NAME]
+//   --export FILE.csv [--for-spreadsheet]
 // args are the program's arguments without its own name. The catalogue's lock is taken as the
 // window takes it, so a running Cratewise makes the command say the catalogue is in use.
-// Prints a one-line summary on out, refused rows and errors on err, and a progress line on err
-// while err is a terminal. Returns the exit status: 0 done; 2 rows refused without
+// Prints the refused rows and a summary on out, errors on err (each "cratewise: ..."), and a
+// progress line on err while err is a terminal. Returns the exit status: 0 done; 2 rows refused
+// without
 // --skip-refused (nothing stored); 1 any other refusal or failure.
 int runTransferCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 

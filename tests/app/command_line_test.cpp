@@ -40,6 +40,17 @@ TEST(CommandLineParse, EachFormIsReadFromTheArgumentsAlone) {
         {{"--import", "a.csv", "--import", "b.csv"}, Action::Refuse, "more than once"},
         {{"--export", "b.csv", "--dry-run"}, Action::Refuse, "--dry-run goes with --import"},
         {{"--skip-refused"}, Action::Refuse, "--skip-refused goes with --import"},
+        {{"--import", "a.csv", "--shorten-long", "--encoding", "windows-1252"},
+         Action::Transfer,
+         ""},
+        {{"--export", "b.csv", "--for-spreadsheet"}, Action::Transfer, ""},
+        {{"--export", "b.csv", "--shorten-long"},
+         Action::Refuse,
+         "--shorten-long goes with --import"},
+        {{"--export", "b.csv", "--encoding=latin-1"},
+         Action::Refuse,
+         "--encoding goes with --import"},
+        {{"--import", "a.csv", "--for-spreadsheet"}, Action::Refuse, "goes with --export"},
         // Qt's own options are not ours: the window never sees them.
         {{"-platform", "offscreen"}, Action::Refuse, "platform"},
     };
@@ -135,7 +146,8 @@ TEST(CommandLineProgram, VersionAndHelpAnswerWithNoDisplayAndMakeNoFile) {
     ProgramRun help = runProgram({"--help"}, kNoDisplay);
     EXPECT_EQ(help.status, 0) << help.err.toStdString();
     for (const char* part : {"--version", "--help", "--import FILE.csv", "--dry-run",
-                             "--skip-refused", "--export FILE.csv", "Cratewise Data.cwf"}) {
+                             "--skip-refused", "--shorten-long", "--encoding NAME",
+                             "--export FILE.csv", "--for-spreadsheet", "Cratewise Data.cwf"}) {
         EXPECT_TRUE(help.out.contains(QLatin1String(part))) << part;
     }
     EXPECT_FALSE(help.catalogueMade);
@@ -171,6 +183,31 @@ TEST(CommandLineProgram, ImportRunsWithNoDisplay) {
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains("Imported 1 album")) << r.out.toStdString();
     EXPECT_TRUE(r.catalogueMade);
+}
+
+// The program itself hands the import's own options on: a spreadsheet's Windows-1252 file
+// with a long title, an empty row and a short row.
+TEST(CommandLineProgram, ImportTakesItsEncodingAndShorteningOptions) {
+    const QByteArray csv = "Artist;Title;Year\r\nBj\xF6rk;Vespertine;2001.0\r\n;;\r\n"
+                           "Barrington Levy;Teach The Youth: Barrington Levy & Friends At Joe "
+                           "Gibbs 1980+85;1981\r\nSigur R\xF3s\r\n";
+    ProgramRun r =
+        runProgram({"--import", "albums.csv", "--encoding", "windows-1252", "--shorten-long"},
+                   kNoDisplay, {}, {{"albums.csv", csv}});
+    EXPECT_EQ(r.status, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("Imported 3 albums from \"albums.csv\" into \"Cratewise Data.cwf\"; "
+                               "1 value shortened (listed above); 1 empty row skipped; read as "
+                               "Windows-1252 (Western European).\n"))
+        << r.out.toStdString();
+    EXPECT_EQ(r.err, "");
+
+    ProgramRun refused = runProgram({"--import", "albums.csv", "--encoding", "klingon"}, kNoDisplay,
+                                    {}, {{"albums.csv", csv}});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(
+        refused.err.startsWith("cratewise: --encoding takes windows-1252, latin-1 or utf-8"))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.catalogueMade);
 }
 
 TEST(CommandLineProgram, NoDisplayEndsWithOneLineAndStatusOne) {

@@ -1,6 +1,7 @@
 // The CSV reader on its own: separators, byte-order marks, line ends, quoting, line numbers and
 // the records it refuses.
 #include "transfer/csv_reader.h"
+#include "transfer/transfer_error.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -15,13 +16,11 @@ struct Read {
     std::vector<std::vector<std::string>> records;
     std::vector<std::int64_t> lines;
     std::vector<std::string> problems;
+    std::vector<int> notUtf8; // the first field that is not UTF-8, -1 for none
 };
 
-Read readAll(const QByteArray& bytes) {
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    CsvReader reader(buffer, QStringLiteral("test.csv"));
+Read readAll(QIODevice& device, qint64 size, TextEncoding encoding = TextEncoding::Utf8) {
+    CsvReader reader(device, QStringLiteral("test.csv"), encoding);
     Read out;
     CsvRecord record;
     while (reader.next(record)) {
@@ -32,10 +31,23 @@ Read readAll(const QByteArray& bytes) {
         out.records.push_back(fields);
         out.lines.push_back(record.line());
         out.problems.push_back(record.problem().toStdString());
+        int bad = -1;
+        for (int f = record.fieldCount() - 1; f >= 0; --f) {
+            bad = record.isUtf8(f) ? bad : f;
+        }
+        EXPECT_EQ(record.hasTextNotUtf8(), bad >= 0);
+        out.notUtf8.push_back(bad);
     }
     out.separator = reader.separator();
-    EXPECT_EQ(reader.bytesRead(), bytes.size());
+    EXPECT_EQ(reader.bytesRead(), size);
     return out;
+}
+
+Read readAll(const QByteArray& bytes, TextEncoding encoding = TextEncoding::Utf8) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return readAll(buffer, bytes.size(), encoding);
 }
 
 using Fields = std::vector<std::vector<std::string>>;
@@ -152,8 +164,9 @@ TEST(CsvReaderTest, BrokenRecordsAreToldAndReadingGoesOn) {
     EXPECT_EQ(r.lines[1], 2);
     EXPECT_EQ(r.problems[2], "");
     EXPECT_EQ(r.records[2], (std::vector<std::string>{"ok", "3"}));
-    EXPECT_NE(r.problems[3].find("field 1 is not UTF-8"), std::string::npos);
-    EXPECT_NE(r.problems[4].find("field 2 is not UTF-8"), std::string::npos);
+    // Bytes that are not UTF-8 are the row check's to name, by the field they would go to.
+    EXPECT_EQ(r.problems[3], "");
+    EXPECT_EQ(r.notUtf8, (std::vector<int>{-1, -1, -1, 0, 1, -1}));
     EXPECT_EQ(r.lines[5], 6);
     EXPECT_EQ(r.problems[5], "a quoted field is not closed before the end of the file");
 }
@@ -187,10 +200,16 @@ TEST(CsvReaderTest, RecordsAcrossReadBlocksComeWhole) {
     }
 }
 
-TEST(CsvReaderTest, Utf16AndEndlessRecordsAreRefusedWhole) {
+TEST(CsvReaderTest, BrokenUtf16AndEndlessRecordsAreRefusedWhole) {
     for (const QByteArray& bytes : {QByteArray("\xFF\xFE"
-                                               "A\0r\0",
-                                               6),
+                                               "A\0r\0\n",
+                                               7), // ends half way through a character
+                                    QByteArray("\xFF\xFE"
+                                               "A\0\x00\xD8\n\0",
+                                               8), // a lone surrogate
+                                    QByteArray("\xFF\xFE"
+                                               "A\0\x00\xD8",
+                                               6), // half a pair at the end
                                     QByteArray("N\n\"") + QByteArray(2 << 20, 'x')}) {
         QByteArray copy = bytes;
         QBuffer buffer(&copy);
@@ -241,6 +260,98 @@ TEST(CsvReaderTest, AByteOrderMarkHandedOverInPiecesIsStillSkipped) {
     ASSERT_TRUE(reader.next(record));
     EXPECT_EQ(record.field(1), "B\r\nC");
     EXPECT_FALSE(reader.next(record));
+}
+
+// Other encodings come out as UTF-8, every character kept (a U+FEFF after the mark too); a
+// byte-order mark decides over the encoding asked for.
+TEST(CsvReaderTest, OtherEncodingsAreReadAsUtf8) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        TextEncoding asked;
+        TextEncoding read;
+        std::vector<std::string> values; // the second record's fields
+    };
+    const Case cases[] = {
+        {"windows-1252",
+         "A,B\r\nBj\xF6rk,\x80\x93\x9C\r\n",
+         TextEncoding::Windows1252,
+         TextEncoding::Windows1252,
+         {"Bj\xC3\xB6rk", "\xE2\x82\xAC\xE2\x80\x9C\xC5\x93"}},
+        {"latin-1",
+         "A,B\nBj\xF6rk,\xA0\n",
+         TextEncoding::Latin1,
+         TextEncoding::Latin1,
+         {"Bj\xC3\xB6rk", "\xC2\xA0"}},
+        {"utf-16le",
+         QByteArray("\xFF\xFE"
+                    "A\0,\0B\0\n\0\xFF\xFE\xF6\0,\0<\xD8\xB8\xDF",
+                    20),
+         TextEncoding::Utf8,
+         TextEncoding::Utf16,
+         {"\xEF\xBB\xBF\xC3\xB6", "\xF0\x9F\x8E\xB8"}},
+        {"utf-16be",
+         QByteArray("\xFE\xFF\0A\0,\0B\0\n\0x\0,\0y", 16),
+         TextEncoding::Windows1252,
+         TextEncoding::Utf16,
+         {"x", "y"}},
+        {"utf-8 mark",
+         "\xEF\xBB\xBF"
+         "A,B\n\xC3\xB6,\xEF\xBB\xBFz\n",
+         TextEncoding::Windows1252,
+         TextEncoding::Utf8,
+         {"\xC3\xB6", "\xEF\xBB\xBFz"}},
+    };
+    for (const Case& c : cases) {
+        QByteArray copy = c.bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        CsvReader reader(buffer, QStringLiteral("t.csv"), c.asked);
+        CsvRecord record;
+        ASSERT_TRUE(reader.next(record)) << c.name;
+        EXPECT_EQ(record.field(0), "A") << c.name;
+        ASSERT_TRUE(reader.next(record)) << c.name;
+        EXPECT_EQ(reader.encoding(), c.read) << c.name;
+        ASSERT_EQ(record.fieldCount(), 2) << c.name;
+        for (int f = 0; f < 2; ++f) {
+            EXPECT_EQ(record.field(f), QByteArrayView(c.values[size_t(f)])) << c.name << f;
+            EXPECT_TRUE(record.isUtf8(f)) << c.name;
+        }
+        EXPECT_FALSE(reader.next(record)) << c.name;
+    }
+}
+
+// A decoded file across many blocks, and handed over a byte at a time: records and line
+// numbers as in UTF-8.
+TEST(CsvReaderTest, DecodedFilesReadAcrossBlocksAndPieces) {
+    QByteArray latin = "Artist,Notes\r\n";
+    QByteArray utf8 = latin;
+    for (int i = 0; i < 30000; ++i) {
+        latin += "Bj\xF6rk " + QByteArray::number(i) + ",\"a\xE9\r\nb\"\r\n";
+        utf8 += "Bj\xC3\xB6rk " + QByteArray::number(i) + ",\"a\xC3\xA9\r\nb\"\r\n";
+    }
+    ASSERT_GT(latin.size(), 2 * 256 * 1024);
+    const Read expected = readAll(utf8);
+    const Read decoded = readAll(latin, TextEncoding::Windows1252);
+    EXPECT_EQ(decoded.records, expected.records);
+    EXPECT_EQ(decoded.lines, expected.lines);
+
+    QByteArray utf16 = "\xFF\xFE";
+    for (const QChar c : QString::fromUtf8("A;B\r\n\xC3\xB6\xF0\x9F\x8E\xB8;\"x\ny\"\r\n")) {
+        utf16 += char(c.unicode() & 0xFF);
+        utf16 += char(c.unicode() >> 8);
+    }
+    TrickleDevice trickle(utf16);
+    const Read pieces = readAll(trickle, utf16.size());
+    EXPECT_EQ(pieces.separator, ';');
+    EXPECT_EQ(pieces.records, (Fields{{"A", "B"}, {"\xC3\xB6\xF0\x9F\x8E\xB8", "x\ny"}}));
+    EXPECT_EQ(pieces.lines, (std::vector<std::int64_t>{1, 2}));
+
+    // Half a pair met on its own in a read is refused as in one read.
+    TrickleDevice lone(QByteArray("\xFE\xFF\0A\xDF\xFF\0B", 8));
+    CsvReader reader(lone, QStringLiteral("t.csv"));
+    CsvRecord record;
+    EXPECT_THROW(while (reader.next(record)){}, TransferError);
 }
 
 TEST(CsvReaderTest, EmptyFileHasNoRecord) {

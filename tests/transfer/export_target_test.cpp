@@ -238,7 +238,7 @@ TEST_F(ExportTargetTest, ATargetTheUserMayNotWriteIsRefused) {
     ASSERT_TRUE(cli->waitForFinished(30000));
     const QString err = QString::fromUtf8(cli->readAllStandardError());
     EXPECT_EQ(cli->exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.startsWith("Cannot write \"albums.csv\": permission denied"))
+    EXPECT_TRUE(err.startsWith("cratewise: Cannot write \"albums.csv\": permission denied"))
         << err.toStdString();
     EXPECT_EQ(test::readAll(target), "old\n");
     EXPECT_EQ(QFileInfo(target).ownerId(), 0u);

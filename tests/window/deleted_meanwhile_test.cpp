@@ -1,6 +1,7 @@
 // Another program deletes records while the window shows the catalogue.
 #include "window_fixture.h"
 
+#include "main_window/import_summary_dialog.h"
 #include "transfer/csv_import.h"
 
 #include <QFile>
@@ -172,7 +173,10 @@ TEST_F(DeletedMeanwhileTest, EveryCommandStopsWhenTheUserKeepsTheEdit) {
     const QString exported = dir.file("out.csv");
     window->setTransferFileChooser([&](bool forExport) { return forExport ? exported : csv; });
     bool confirmed = false;
-    window->setImportConfirmation([&](const ImportSummary&) { return confirmed = true; });
+    window->setImportConfirmation([&](const ImportSummary&) {
+        confirmed = true;
+        return ImportChoice{ImportChoice::Action::Import, false};
+    });
     QSignalSpy end(window.get(), &frmDataEnt::endProgram);
     const Case cases[] = {
         {"File > Import", [&] { window->action("mnuImport")->trigger(); },
