@@ -4,7 +4,8 @@
 #include "main_window/record_binding.h"
 #include "main_window/transfer_progress_run.h"
 #include "services/window_services.h"
-#include "store/catalogue_file.h"
+#include "store/catalogue_session.h"
+#include "store/sqlite_database.h"
 #include "transfer/csv_export.h"
 #include "transfer/csv_import.h"
 
@@ -63,11 +64,12 @@ void frmDataEnt::mnuImport_Click() {
             return;
         }
         Data1_->close(); // a pending edit is stored first, as before a move
-        const QString catalogue = cataloguePath_;
+        // On the window's own connection: one opened by the name could meet another file
+        // there, and read this one's log into it.
+        Database& db = Data1_->connection();
         ImportSummary checked;
         runWithProgress(this, QStringLiteral("Checking \"%1\"...").arg(file),
                         [&](const TransferProgress& progress) {
-                            Database db = openCatalogue(catalogue);
                             checked = importCsvFile(db, file, ImportOptions{}, progress);
                         });
         if (checked.cancelled || !confirmImport(checked) || checked.accepted == 0) {
@@ -80,7 +82,6 @@ void frmDataEnt::mnuImport_Click() {
         ImportSummary stored;
         runWithProgress(this, QStringLiteral("Importing \"%1\"...").arg(file),
                         [&](const TransferProgress& progress) {
-                            Database db = openCatalogue(catalogue);
                             stored = importCsvFile(db, file, options, progress);
                         });
         if (!stored.stored) {
@@ -108,11 +109,11 @@ void frmDataEnt::mnuExport_Click() {
             return;
         }
         Data1_->close(); // the export holds the pending edit too
-        const QString catalogue = cataloguePath_;
+        Database& db = Data1_->connection();
         ExportSummary written;
         runWithProgress(this, QStringLiteral("Exporting to \"%1\"...").arg(file),
                         [&](const TransferProgress& progress) {
-                            Database db = openCatalogue(catalogue);
+                            checkCatalogueInPlace(cataloguePath_);
                             written = exportCsvFile(db, file, progress);
                         });
         if (written.cancelled) {

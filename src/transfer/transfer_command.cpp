@@ -5,6 +5,7 @@
 #include "store/catalogue_file.h"
 #include "store/catalogue_lock.h"
 #include "store/catalogue_schema.h"
+#include "store/catalogue_session.h"
 #include "store/db_error.h"
 #include "store/sqlite_database.h"
 #include "transfer_error.h"
@@ -191,6 +192,7 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
     options.store = !r.dryRun;
     options.storeWhenRefused = r.skipRefused;
     ImportSummary summary;
+    QString closing; // what closing the catalogue could not do
     ProgressLine line(err, r.file,
                       r.dryRun ? QStringLiteral("Checking") : QStringLiteral("Importing"));
     if (!QFileInfo::exists(catalogue) && r.dryRun) {
@@ -211,6 +213,7 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
             {
                 Database db = openCatalogue(catalogue);
                 summary = importCsvFile(db, r.file, options, line.progress());
+                closing = closeCatalogue(db);
             }
             if (created && !summary.stored) {
                 QFile::remove(catalogue);
@@ -225,6 +228,10 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
     line.clear();
     listRefused(r, summary, err);
     out << importLine(r, summary) << '\n';
+    if (!closing.isEmpty()) {
+        err << closing << '\n';
+        return 1;
+    }
     return summary.refused > 0 && !r.skipRefused ? 2 : 0;
 }
 
