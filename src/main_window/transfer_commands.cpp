@@ -70,6 +70,7 @@ void frmDataEnt::mnuImport_Click() {
         ImportSummary checked;
         runWithProgress(this, QStringLiteral("Checking \"%1\"...").arg(file),
                         [&](const TransferProgress& progress) {
+                            checkCatalogueInPlace(cataloguePath_);
                             checked = importCsvFile(db, file, ImportOptions{}, progress);
                         });
         if (checked.cancelled || !confirmImport(checked) || checked.accepted == 0) {
@@ -82,6 +83,7 @@ void frmDataEnt::mnuImport_Click() {
         ImportSummary stored;
         runWithProgress(this, QStringLiteral("Importing \"%1\"...").arg(file),
                         [&](const TransferProgress& progress) {
+                            checkCatalogueInPlace(cataloguePath_);
                             stored = importCsvFile(db, file, options, progress);
                         });
         if (!stored.stored) {
