@@ -61,6 +61,7 @@ struct FileWatch {
     Look seen;            // guarded by mutex
     bool foreign = false; // guarded by mutex; once seen, for good
     bool folding = false; // guarded by mutex; a checkpoint of ours is writing the file
+    bool writing = false; // guarded by mutex; a transaction of ours holds the write lock
 };
 
 class CatalogueSession;
@@ -174,6 +175,15 @@ public:
         }
     }
     bool mayCheckpoint() const { return goneReason().isEmpty(); }
+
+    // A transaction of this connection began (its write lock is held) or ended: checked at the
+    // beginning, so that nothing is written into a file another program wrote meanwhile.
+    std::optional<DbError> writing(bool begun) {
+        std::optional<DbError> refused = begun ? refusal() : std::nullopt;
+        const std::lock_guard lock(watch_->mutex);
+        watch_->writing = begun && !refused;
+        return refused;
+    }
 
     void beforeClose(Database& db) noexcept override {
         if (!folded_) {
@@ -321,6 +331,11 @@ private:
             seen = now;
             return false;
         }
+        // Holding the rollback journal's write lock, this program alone may write the file
+        // (pages spilled before the commit); the counter then moves at the commit.
+        if (watch_->writing && !seen.inWal()) {
+            return false;
+        }
         const quint32 counted = now.changeCounter() - seen.changeCounter();
         if (!seen.inWal() && counted > 0 && counted < 0x80000000u) {
             seen = now;
@@ -421,6 +436,7 @@ void attachCatalogueSession(Database& db, const QString& path,
     if (writable) {
         db.setCommitGate([s] { return s->refusal(); });
         db.setWalCommitWatch([s] { return s->mayCheckpoint(); }, [s] { s->committed(); });
+        db.setWriteWatch([s](bool begun) { return s->writing(begun); });
     }
 }
 

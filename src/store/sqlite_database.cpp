@@ -21,6 +21,8 @@ struct Database::Link {
     std::unique_ptr<Companion> companion;
     bool walAtFirstWrite = false; // still to switch, at the first write
     bool enteredWal = false;
+    WriteWatch writeWatch;
+    bool inWriteTransaction = false; // begun by Transaction, watched
     std::function<bool()> mayCheckpoint;
     std::function<void()> afterWalCommit;
 };
@@ -84,10 +86,27 @@ QByteArray immutableUri(const QByteArray& path) {
     return uri + "?immutable=1";
 }
 
+void endWatchedWrite(Database::Link& link) noexcept {
+    if (link.inWriteTransaction) {
+        link.inWriteTransaction = false;
+        try {
+            (void)link.writeWatch(false);
+        } catch (...) {
+        }
+    }
+}
+
+void rollbackHook(void* data) {
+    endWatchedWrite(*static_cast<Database::Link*>(data));
+}
+
 int commitHook(void* data) {
     auto* link = static_cast<Database::Link*>(data);
     try {
         link->refusal = link->gate ? link->gate() : std::nullopt;
+        if (!link->refusal) {
+            endWatchedWrite(*link);
+        }
     } catch (const DbError& e) {
         link->refusal = e;
     } catch (...) {
@@ -154,13 +173,18 @@ void execOn(Database::Link& link, const char* sql) {
 }
 
 void switchBeforeWrite(Database::Link& link, const char* sql) {
-    // A pragma sets the connection up; only a change of the data is the first write.
+    // A pragma sets the connection up, and a transaction's writes run in the mode it began in
+    // (a refused import then leaves the file as it was): only a change of the data outside a
+    // transaction is the first write.
     QByteArrayView text(sql);
     while (!text.isEmpty() && std::isspace(static_cast<unsigned char>(text.front()))) {
         text = text.sliced(1);
     }
-    if (text.size() >= 6 && qstrnicmp(text.data(), "PRAGMA", 6) == 0) {
-        return;
+    for (const char* word : {"PRAGMA", "BEGIN"}) {
+        const auto length = qsizetype(std::strlen(word));
+        if (text.size() >= length && qstrnicmp(text.data(), word, length) == 0) {
+            return;
+        }
     }
     sqlite3_stmt* s = nullptr;
     const bool writes = sqlite3_prepare_v2(link.db, sql, -1, &s, nullptr) == SQLITE_OK && s &&
@@ -512,6 +536,11 @@ void Database::closeNow() noexcept {
     close();
 }
 
+void Database::setWriteWatch(WriteWatch watch) {
+    link_->writeWatch = std::move(watch);
+    sqlite3_rollback_hook(db(), link_->writeWatch ? &rollbackHook : nullptr, link_.get());
+}
+
 void Database::setCommitGate(CommitGate gate) {
     link_->gate = std::move(gate);
     link_->refusal.reset();
@@ -673,6 +702,20 @@ QByteArray Statement::columnBlob(int column) const {
 
 Transaction::Transaction(Database& db) : link_(db.link_.get()) {
     execOn(*link_, "BEGIN IMMEDIATE");
+    if (link_->writeWatch) {
+        std::optional<DbError> refused;
+        try {
+            refused = link_->writeWatch(true);
+        } catch (...) {
+            sqlite3_exec(link_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        if (refused) {
+            sqlite3_exec(link_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw *refused;
+        }
+        link_->inWriteTransaction = true;
+    }
 }
 
 Transaction::~Transaction() {

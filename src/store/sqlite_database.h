@@ -139,6 +139,11 @@ public:
     // rollback, and the failing call throws that error (see fail()).
     using CommitGate = std::function<std::optional<DbError>()>;
     void setCommitGate(CommitGate gate);
+    // Runs when a Transaction has begun (its write lock held), and again with false when that
+    // transaction ends by commit or rollback; an error it gives at the beginning rolls the
+    // transaction back at once and is thrown.
+    using WriteWatch = std::function<std::optional<DbError>(bool begun)>;
+    void setWriteWatch(WriteWatch watch);
 
     const QString& path() const;
 
