@@ -202,6 +202,19 @@ Database openCatalogueForReading(const QString& path) {
     return in.hotJournal ? openForWriting(path, in) : openForReading(path, in);
 }
 
+bool catalogueFileExists(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        return true;
+    }
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) {
+        return false;
+    }
+    throw DbError(err == EACCES || err == EPERM ? SQLITE_PERM : SQLITE_CANTOPEN,
+                  QStringLiteral("Cannot open \"%1\": %2.").arg(path, systemErrorText(err)));
+}
+
 void verifyCatalogueFile(const QString& path) {
     (void)inspectCatalogue(path);
 }

@@ -195,14 +195,14 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
     QString closing; // what closing the catalogue could not do
     ProgressLine line(err, r.file,
                       r.dryRun ? QStringLiteral("Checking") : QStringLiteral("Importing"));
-    if (!QFileInfo::exists(catalogue) && r.dryRun) {
+    if (!catalogueFileExists(catalogue) && r.dryRun) {
         // Nothing is made for a dry run: the file is checked against an empty catalogue.
         Database db = Database::open(QStringLiteral(":memory:"), Database::Mode::Create);
         createCatalogueSchema(db);
         summary = importCsvFile(db, r.file, options, line.progress());
     } else {
         bool created = false;
-        if (!QFileInfo::exists(catalogue)) {
+        if (!catalogueFileExists(catalogue)) {
             createCatalogueFile(catalogue);
             created = true;
         }
@@ -236,7 +236,7 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
 }
 
 int runExport(const Request& r, const QString& catalogue, QTextStream& out, QTextStream& err) {
-    if (!QFileInfo::exists(catalogue)) {
+    if (!catalogueFileExists(catalogue)) {
         err << "There is no catalogue \"" << catalogue << "\" to export.\n";
         return 1;
     }
