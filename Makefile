@@ -2,7 +2,7 @@
 # Each target first installs the Debian packages it needs (scripts/setup-deps.sh names the sets).
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-asan bench deb clean check-display
+.PHONY: run test test-asan test-tsan bench deb clean check-display
 
 # The program alone, without the test suite (a build of the same folder as `make test`, so
 # neither rebuilds what the other built). Without a display it says so before anything is built.
@@ -24,6 +24,12 @@ test-asan:
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+test-tsan:
+	./scripts/setup-deps.sh ci
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS) $(TSAN_TESTS)
+
 bench:
 	./scripts/setup-deps.sh ci
 	cmake --preset release
@@ -44,4 +50,4 @@ check-display:
 	@./scripts/check-display.sh "make run"
 
 clean:
-	rm -rf build build-asan build-release build-fuzz build-deb
+	rm -rf build build-asan build-tsan build-release build-fuzz build-deb

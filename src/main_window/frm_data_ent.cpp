@@ -252,7 +252,10 @@ void frmDataEnt::closeEvent(QCloseEvent* event) {
 // while the user can still read it.
 int frmDataEnt::closeCatalogue() {
     QString notice;
+    // Folding the log back may wait a few seconds for another program's reader.
+    services_.setMousePointer(PointerHourglass);
     guarded([&] { notice = Data1_->closeCatalogue(); });
+    services_.setMousePointer(PointerDefault);
     if (notice.isEmpty()) {
         return 0;
     }
