@@ -167,32 +167,42 @@ TEST_F(CatalogueGoneTest, ImportAndExportNeverReadTheLogIntoAFileRenamedOverIt) 
 // foreign bytes before anything is written, keeps the edit on screen, and the closing step
 // puts nothing of the old log into the copied file.
 TEST_F(CatalogueGoneTest, ACopyOverTheOpenCatalogueIsNoticedAndNothingMoreIsWrittenIntoIt) {
-    makeCatalogue(kRows);
-    openWindow();
-    type(field(1), "Stored in the log");
-    key(Qt::Key_F2); // stored; the second record is current
-    const QString backup = otherCatalogue();
-    const QByteArray backupBytes = test::readAll(backup);
-    copyInPlace(backup, path);
-    type(field(1), "Typed after the copy");
-    services.clearLog();
-    key(Qt::Key_F2);
-    ASSERT_EQ(services.boxes().size(), 1);
-    const QString said = services.boxes()[0].prompt;
-    EXPECT_TRUE(said.contains("has been overwritten by another program")) << said.toStdString();
-    EXPECT_TRUE(said.contains(path)) << said.toStdString();
-    EXPECT_EQ(text(1), "Typed after the copy");
+    // With an edit stored before the copy the catalogue is in WAL, its log beside it; without,
+    // still in the rollback journal.
+    for (const bool storedBefore : {true, false}) {
+        SCOPED_TRACE(storedBefore ? "edit in the log" : "nothing stored yet");
+        for (const QString& f : QDir(dir.path()).entryList(QDir::Files)) {
+            QFile::remove(dir.file(f));
+        }
+        makeCatalogue(kRows);
+        openWindow();
+        if (storedBefore) {
+            type(field(1), "Stored in the log");
+            key(Qt::Key_F2); // stored; the second record is current
+        }
+        const QString backup = otherCatalogue();
+        const QByteArray backupBytes = test::readAll(backup);
+        copyInPlace(backup, path);
+        type(field(1), "Typed after the copy");
+        services.clearLog();
+        key(Qt::Key_F2);
+        ASSERT_EQ(services.boxes().size(), 1);
+        const QString said = services.boxes()[0].prompt;
+        EXPECT_TRUE(said.contains("has been overwritten by another program")) << said.toStdString();
+        EXPECT_TRUE(said.contains(path)) << said.toStdString();
+        EXPECT_EQ(text(1), "Typed after the copy");
 
-    services.clearLog();
-    QSignalSpy end(window.get(), &frmDataEnt::endProgram);
-    window->action("mnuExit")->trigger();
-    ASSERT_GE(services.boxes().size(), 1);
-    EXPECT_TRUE(services.boxes()[0].prompt.contains("cannot be stored"));
-    EXPECT_EQ(end.count(), 1);
-    window.reset();
-    EXPECT_EQ(test::readAll(path), backupBytes);
-    EXPECT_EQ(integrityProblems(path), 0);
-    EXPECT_EQ(test::storedContent(path), test::storedContent(backup));
+        services.clearLog();
+        QSignalSpy end(window.get(), &frmDataEnt::endProgram);
+        window->action("mnuExit")->trigger();
+        ASSERT_GE(services.boxes().size(), 1);
+        EXPECT_TRUE(services.boxes()[0].prompt.contains("cannot be stored"));
+        EXPECT_EQ(end.count(), 1);
+        window.reset();
+        EXPECT_EQ(test::readAll(path), backupBytes);
+        EXPECT_EQ(integrityProblems(path), 0);
+        EXPECT_EQ(test::storedContent(path), test::storedContent(backup));
+    }
 }
 
 TEST_F(CatalogueGoneTest, FindInAReplacedCatalogueSaysSoAndShowsNothingOfTheNewFile) {
