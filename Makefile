@@ -24,6 +24,7 @@ test-asan:
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# TSAN_TESTS narrows the run with ctest's own options, e.g. TSAN_TESTS='-L store'.
 test-tsan:
 	./scripts/setup-deps.sh ci
 	cmake --preset tsan
