@@ -1,5 +1,6 @@
 #include "store/catalogue_session.h"
 
+#include "store/catalogue_bytes_watch.h"
 #include "store/db_error.h"
 #include "store/file_handle.h"
 #include "store/sqlite_database.h"
@@ -35,41 +36,11 @@ qint64 regularSize(const QByteArray& native) {
     return ::lstat(native.constData(), &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
 }
 
-// What the catalogue's own bytes looked like when this program last knew them: a change to
-// them that this program did not make, and that no SQLite writer made either, is foreign.
-struct Look {
-    off_t size = -1;
-    timespec mtime{};
-    QByteArray header; // the first 100 bytes
-    bool operator==(const Look& o) const {
-        return size == o.size && sameTime(mtime, o.mtime) && header == o.header;
-    }
-    bool inWal() const { return header.size() >= 20 && header.at(18) == 2; }
-    quint32 changeCounter() const {
-        if (header.size() < 28) {
-            return 0;
-        }
-        const auto* b = reinterpret_cast<const unsigned char*>(header.constData()) + 24;
-        return quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
-    }
-};
-
-// What this program last knew of one file's bytes, shared by every session on it: a
-// checkpoint any of them makes is this program's own doing.
-struct FileWatch {
-    std::mutex mutex;
-    Look seen;            // guarded by mutex
-    bool foreign = false; // guarded by mutex; once seen, for good
-    bool folding = false; // guarded by mutex; a checkpoint of ours is writing the file
-    bool writing = false; // guarded by mutex; a transaction of ours holds the write lock
-};
-
 class CatalogueSession;
 
 struct Sessions {
     std::mutex mutex;
     std::multimap<QString, const CatalogueSession*> byPath;
-    std::map<const FileHandle*, std::weak_ptr<FileWatch>> watches;
 };
 
 Sessions& sessions() {
@@ -82,17 +53,11 @@ public:
     CatalogueSession(const QString& path, std::shared_ptr<const FileHandle> file, bool writable,
                      bool readWithoutLocks, const QByteArray& walName)
         : path_(path), native_(QFile::encodeName(path)), file_(std::move(file)),
-          writable_(writable), withoutLocks_(readWithoutLocks), wal_(walName) {
+          writable_(writable), withoutLocks_(readWithoutLocks), wal_(walName),
+          watch_(CatalogueBytesWatch::of(file_)) {
         file_->status(atOpen_);
         const std::lock_guard lock(sessions().mutex);
         sessions().byPath.emplace(path_, this);
-        auto& known = sessions().watches[file_.get()];
-        watch_ = known.lock();
-        if (!watch_) {
-            watch_ = std::make_shared<FileWatch>();
-            watch_->seen = look();
-            known = watch_;
-        }
     }
 
     ~CatalogueSession() override {
@@ -104,11 +69,6 @@ public:
                     byPath.erase(it);
                     break;
                 }
-            }
-            const auto known = sessions().watches.find(file_.get());
-            watch_.reset();
-            if (known != sessions().watches.end() && known->second.expired()) {
-                sessions().watches.erase(known);
             }
         }
         // The connection has closed: what its log still holds belongs to no file under the
@@ -151,7 +111,7 @@ public:
                 return said(QStringLiteral("has been changed by another program"));
             }
         }
-        if (writable_ && overwritten()) {
+        if (writable_ && watch_->overwritten()) {
             return said(QStringLiteral("has been overwritten by another program (a copy or a "
                                        "restore over it)"));
         }
@@ -168,20 +128,14 @@ public:
 
     // After a commit of this connection in WAL (and the checkpoint it may have made): what
     // the file looks like now is this program's own doing.
-    void committed() {
-        const std::lock_guard lock(watch_->mutex);
-        if (!watch_->foreign) {
-            watch_->seen = look();
-        }
-    }
+    void committed() { watch_->written(); }
     bool mayCheckpoint() const { return goneReason().isEmpty(); }
 
     // A transaction of this connection began (its write lock is held) or ended: checked at the
     // beginning, so that nothing is written into a file another program wrote meanwhile.
     std::optional<DbError> writing(bool begun) {
         std::optional<DbError> refused = begun ? refusal() : std::nullopt;
-        const std::lock_guard lock(watch_->mutex);
-        watch_->writing = begun && !refused;
+        watch_->setWriting(begun && !refused);
         return refused;
     }
 
@@ -201,7 +155,7 @@ public:
             db.setBusyTimeout(0);
             if (!goneReason().isEmpty()) {
                 setAside_ = true;
-                if (isForeign()) {
+                if (watch_->isForeign()) {
                     // Its pages would go into another program's bytes.
                     db.setCheckpointOnClose(false);
                     return {};
@@ -213,13 +167,13 @@ public:
             }
             // A file found in WAL goes back to the journal only when there is something to
             // fold in (this session's writes, or a crashed one's): one only read stays as it is.
-            if (!db.enteredWal() && !(look().inWal() && regularSize(wal_) > 0)) {
+            if (!db.enteredWal() && !(watch_->inWal() && regularSize(wal_) > 0)) {
                 return {};
             }
             // The fold's checkpoint writes the file before the switch back commits.
-            setFolding(true);
+            watch_->setFolding(true);
             QString notice = foldLog(db);
-            setFolding(false);
+            watch_->setFolding(false);
             committed();
             return notice;
         } catch (...) {
@@ -294,57 +248,6 @@ private:
             .arg(path_, reason, log, remedy);
     }
 
-    Look look() const {
-        Look out;
-        struct stat st {};
-        if (file_->status(st)) {
-            out.size = st.st_size;
-            out.mtime = st.st_mtim;
-        }
-        out.header = file_->read(0, 100);
-        return out;
-    }
-    void setFolding(bool on) {
-        const std::lock_guard lock(watch_->mutex);
-        watch_->folding = on;
-    }
-
-    bool isForeign() const {
-        const std::lock_guard lock(watch_->mutex);
-        return watch_->foreign;
-    }
-
-    // Whether another program wrote the file's bytes since this program last knew them. In
-    // the rollback journal every SQLite writer counts the change in the header; in WAL the
-    // file is written only by this connection's checkpoints, so any other change is foreign.
-    bool overwritten() const {
-        const std::lock_guard lock(watch_->mutex);
-        if (watch_->foreign) {
-            return true;
-        }
-        const Look now = look();
-        Look& seen = watch_->seen;
-        if (now == seen) {
-            return false;
-        }
-        if (watch_->folding) {
-            seen = now;
-            return false;
-        }
-        // Holding the rollback journal's write lock, this program alone may write the file
-        // (pages spilled before the commit); the counter then moves at the commit.
-        if (watch_->writing && !seen.inWal()) {
-            return false;
-        }
-        const quint32 counted = now.changeCounter() - seen.changeCounter();
-        if (!seen.inWal() && counted > 0 && counted < 0x80000000u) {
-            seen = now;
-            return false;
-        }
-        watch_->foreign = true;
-        return true;
-    }
-
     void setLogAside() noexcept {
         const QByteArray stamp =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toLatin1();
@@ -374,7 +277,7 @@ private:
     bool withoutLocks_;
     QByteArray wal_;
     struct stat atOpen_ {};
-    std::shared_ptr<FileWatch> watch_;
+    std::shared_ptr<CatalogueBytesWatch> watch_;
     bool folded_ = false;
     bool setAside_ = false;
     std::shared_ptr<QByteArray> setAsideTo_ = std::make_shared<QByteArray>();
