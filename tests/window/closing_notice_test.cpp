@@ -5,6 +5,7 @@
 #include "window_fixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTextStream>
@@ -78,7 +79,8 @@ TEST_F(ClosingNoticeTest, AReaderThatHoldsOnIsWaitedForThenSaidAndTheChangesAreI
         } else {
             EXPECT_TRUE(services.boxes().isEmpty()) << services.boxes()[0].prompt.toStdString();
             EXPECT_EQ(end.at(0).at(0).toInt(), 0);
-            EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+            // Nothing is left only in the log (an empty one may wait for the reader to go).
+            EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
         }
         window.reset();
         endReader();
