@@ -25,10 +25,11 @@ test-asan:
 	ctest --preset asan -j $(JOBS)
 
 # TSAN_TESTS narrows the run with ctest's own options, e.g. TSAN_TESTS='-L store'. Three
-# tests are left out until understood: in them ThreadSanitizer reports data guarded by a mutex
-# as if the main thread had read it without taking that mutex (the import's batch queue with
-# the catalogue in WAL, the PDF writer's wait for its parts), which a reduced copy of the same
-# code does not show.
+# tests are left out: each starts a program with QProcess before our threads share a mutex,
+# and from then on ThreadSanitizer no longer sees the main thread take its mutexes, so it
+# reports data they guard (the import's batch queue, the PDF writer's wait for its parts). A
+# ten-line program that runs one QProcess before the same import shows the same; Qt starts the
+# child outside ThreadSanitizer's view, sharing the parent's memory until it executes.
 TSAN_TESTS ?= -E 'CsvRoundTripTest|CupsPrintTest.AReportPrints|ClosingNoticeTest.TheCommandLine'
 test-tsan:
 	./scripts/setup-deps.sh ci
