@@ -2,7 +2,7 @@
 # Each target first installs the Debian packages it needs (scripts/setup-deps.sh names the sets).
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-asan bench deb clean check-display
+.PHONY: run test test-asan test-tsan bench deb clean check-display
 
 # The program alone, without the test suite (a build of the same folder as `make test`, so
 # neither rebuilds what the other built). Without a display it says so before anything is built.
@@ -23,6 +23,19 @@ test-asan:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# TSAN_TESTS narrows the run with ctest's own options, e.g. TSAN_TESTS='-L store'. Three
+# tests are left out: each starts a program with QProcess before our threads share a mutex,
+# and from then on ThreadSanitizer no longer sees the main thread take its mutexes, so it
+# reports data they guard (the import's batch queue, the PDF writer's wait for its parts). A
+# ten-line program that runs one QProcess before the same import shows the same; Qt starts the
+# child outside ThreadSanitizer's view, sharing the parent's memory until it executes.
+TSAN_TESTS ?= -E 'CsvRoundTripTest|CupsPrintTest.AReportPrints|ClosingNoticeTest.TheCommandLine'
+test-tsan:
+	./scripts/setup-deps.sh ci
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS) $(TSAN_TESTS)
 
 bench:
 	./scripts/setup-deps.sh ci
@@ -46,4 +59,4 @@ check-display:
 	@./scripts/check-display.sh "make run"
 
 clean:
-	rm -rf build build-asan build-release build-fuzz build-deb
+	rm -rf build build-asan build-tsan build-release build-fuzz build-deb

@@ -212,6 +212,15 @@ bool frmDataEnt::storeBeforeEnd() {
         try {
             stored = Data1_->close();
         } catch (const DbError& e) {
+            if (e.number() == ErrKeysUsedUp) {
+                // No number is left for the record: storing it can never work, so the user
+                // may leave without it, once asked.
+                stored = services_.messageBox(e.description() +
+                                                  QStringLiteral("\n\nDiscard the change to the "
+                                                                 "current record and exit?"),
+                                              MsgYesNoQuestion, kMainCaption) == MessageAnswer::Yes;
+                return;
+            }
             if (e.number() != ErrCatalogueGone) {
                 throw;
             }
@@ -240,7 +249,22 @@ void frmDataEnt::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     ending_ = true;
-    emit endProgram(0);
+    emit endProgram(closeCatalogue());
+}
+
+// The catalogue closed before the window goes, so that what closing could not do is said
+// while the user can still read it.
+int frmDataEnt::closeCatalogue() {
+    QString notice;
+    // Folding the log back may wait a few seconds for another program's reader.
+    services_.setMousePointer(PointerHourglass);
+    guarded([&] { notice = Data1_->closeCatalogue(); });
+    services_.setMousePointer(PointerDefault);
+    if (notice.isEmpty()) {
+        return 0;
+    }
+    services_.messageBox(notice, MsgExclamation, kMainCaption);
+    return 1;
 }
 
 // File > Exit stores a pending edit as the close box does, rather than dropping it.
@@ -249,7 +273,7 @@ void frmDataEnt::mnuExit_Click() {
         return;
     }
     ending_ = true;
-    emit endProgram(0);
+    emit endProgram(closeCatalogue());
 }
 
 } // namespace cw

@@ -148,6 +148,9 @@ private:
     // Writes a pending edit back before the program ends; false when it was refused (the
     // reason has been shown) or the user kept it on screen, and the window stays.
     bool storeBeforeEnd();
+    // Closes the catalogue at the end; the exit status (1 when closing left changes only in
+    // the log, which has been said).
+    int closeCatalogue();
     // One of the four moves: the flag test decides between the move and the message.
     void runMove(bool refuse, const QString& message, void (RecordBinding::*move)());
     // forSpreadsheet: for an export, the dialog's "for a spreadsheet" choice.

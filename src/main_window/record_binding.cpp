@@ -4,6 +4,7 @@
 #include "services/limited_text_edit.h"
 #include "store/catalogue_file.h"
 #include "store/catalogue_lock.h"
+#include "store/catalogue_session.h"
 #include "store/field_text.h"
 #include "store/sqlite_database.h"
 
@@ -81,6 +82,22 @@ RecordSet& RecordBinding::Recordset() {
                       QStringLiteral("The catalogue \"%1\" is not open.").arg(DatabaseName));
     }
     return *rs_;
+}
+
+Database& RecordBinding::connection() {
+    Recordset();
+    return *db_;
+}
+
+QString RecordBinding::closeCatalogue() {
+    if (!db_) {
+        return {};
+    }
+    rs_.reset();
+    const QString notice = cw::closeCatalogue(*db_);
+    db_.reset();
+    lock_.reset();
+    return notice;
 }
 
 void RecordBinding::raiseError(int number, const QString& description) {

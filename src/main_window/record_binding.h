@@ -93,6 +93,13 @@ public:
 
     // The record set; throws DbError when the catalogue is not open.
     RecordSet& Recordset();
+    // The connection the binding holds the catalogue on, for work that must read and write
+    // the very file the window shows (an import, an export); throws DbError when none is open.
+    // Used by one thread at a time.
+    Database& connection();
+    // Closes the catalogue (the record set first); empty when the file holds every change on
+    // its own, else the notice that says where they are.
+    QString closeCatalogue();
 
     // The moves and record operations, each with the write-back of a pending edit first.
     // A refused write-back throws DbError; then nothing moves and the controls keep the

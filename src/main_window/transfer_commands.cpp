@@ -5,7 +5,8 @@
 #include "main_window/record_binding.h"
 #include "main_window/transfer_progress_run.h"
 #include "services/window_services.h"
-#include "store/catalogue_file.h"
+#include "store/catalogue_session.h"
+#include "store/sqlite_database.h"
 #include "transfer/csv_export.h"
 #include "transfer/csv_import.h"
 
@@ -76,7 +77,9 @@ void frmDataEnt::mnuImport_Click() {
         if (!Data1_->close()) {
             return;
         }
-        const QString catalogue = cataloguePath_;
+        // On the window's own connection: one opened by the name could meet another file
+        // there, and read this one's log into it.
+        Database& db = Data1_->connection();
         ImportSummary checked;
         ImportOptions checking;
         ImportChoice choice;
@@ -84,7 +87,7 @@ void frmDataEnt::mnuImport_Click() {
         do {
             runWithProgress(this, QStringLiteral("Checking \"%1\"...").arg(file),
                             [&](const TransferProgress& progress) {
-                                Database db = openCatalogue(catalogue);
+                                checkCatalogueInPlace(cataloguePath_);
                                 checked = importCsvFile(db, file, checking, progress);
                             });
             if (checked.cancelled) {
@@ -108,7 +111,7 @@ void frmDataEnt::mnuImport_Click() {
         ImportSummary stored;
         runWithProgress(this, QStringLiteral("Importing \"%1\"...").arg(file),
                         [&](const TransferProgress& progress) {
-                            Database db = openCatalogue(catalogue);
+                            checkCatalogueInPlace(cataloguePath_);
                             stored = importCsvFile(db, file, options, progress);
                         });
         if (!stored.stored) {
@@ -138,11 +141,11 @@ void frmDataEnt::mnuExport_Click() {
         if (!Data1_->close()) {
             return;
         }
-        const QString catalogue = cataloguePath_;
+        Database& db = Data1_->connection();
         ExportSummary written;
         runWithProgress(this, QStringLiteral("Exporting to \"%1\"...").arg(file),
                         [&](const TransferProgress& progress) {
-                            Database db = openCatalogue(catalogue);
+                            checkCatalogueInPlace(cataloguePath_);
                             written = exportCsvFile(db, file, exportOptions, progress);
                         });
         if (written.cancelled) {

@@ -28,7 +28,9 @@ void runWithProgress(QWidget* parent, const QString& label,
     QProgressDialog dialog(label, QStringLiteral("Cancel"), 0, 1000, parent);
     dialog.setObjectName(QStringLiteral("dlgTransferProgress"));
     dialog.setWindowTitle(kMainCaption);
-    dialog.setWindowModality(Qt::WindowModal);
+    // Every window waits: the work may run on the main window's own connection, which Find
+    // or a report would otherwise use at the same time.
+    dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     // Shown at once: until it is, the window would take commands while the work runs.

@@ -106,16 +106,16 @@ void checkAfterRollback(const Database& db, const CatalogueInspection& in, const
 Database openForWriting(const QString& path, const CatalogueInspection& in) {
     Database db = Database::open(path, Database::Mode::ReadWrite);
     registerGeneralCollation(db);
+    checkSameAsHeld(path, *in.file);
     if (in.hotJournal) {
         checkAfterRollback(db, in, path);
     }
-    // WAL while open: a write-back costs one sync. A file system without shared memory for
-    // the log keeps the rollback journal, as durable, only slower.
-    try {
-        db.exec("PRAGMA journal_mode = WAL");
-    } catch (const DbError&) {
-    }
     db.exec("PRAGMA synchronous = FULL");
+    // WAL from the first write on (a write-back then costs one sync), not before: a session
+    // that only reads leaves the file byte for byte as it was.
+    if (!in.header.writeAheadLog) {
+        db.enterWalAtFirstWrite();
+    }
     attachCatalogueSession(db, path, in.file, true, false, in.sidecars.wal);
     return db;
 }
@@ -124,6 +124,7 @@ Database openForReading(const QString& path, const CatalogueInspection& in) {
     Database db =
         Database::open(path, in.readAsIs ? Database::Mode::Immutable : Database::Mode::ReadOnly);
     registerGeneralCollation(db);
+    checkSameAsHeld(path, *in.file);
     attachCatalogueSession(db, path, in.file, false, in.readAsIs, in.sidecars.wal);
     return db;
 }
@@ -132,6 +133,7 @@ Database openForReading(const QString& path, const CatalogueInspection& in) {
 
 std::vector<MovedAside> createCatalogueFile(const QString& path) {
     refuseUnlessRegularOrMissing(path);
+    refuseOddSidecars(path, QFile::encodeName(path));
     const QByteArray native = QFile::encodeName(path);
     const QByteArray folder = folderOf(native);
     // Built under a private name and moved into place only when complete.
@@ -187,13 +189,30 @@ std::vector<MovedAside> createCatalogueFile(const QString& path) {
 }
 
 Database openCatalogue(const QString& path) {
+    // While this program holds the catalogue, a connection opened on another file under its
+    // name would read the held one's log into that file's pages.
+    checkCatalogueInPlace(path);
     const CatalogueInspection in = inspectCatalogue(path);
     return in.writable ? openForWriting(path, in) : openForReading(path, in);
 }
 
 Database openCatalogueForReading(const QString& path) {
+    checkCatalogueInPlace(path);
     const CatalogueInspection in = inspectCatalogue(path);
     return in.hotJournal ? openForWriting(path, in) : openForReading(path, in);
+}
+
+bool catalogueFileExists(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0) {
+        return true;
+    }
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) {
+        return false;
+    }
+    throw DbError(err == EACCES || err == EPERM ? SQLITE_PERM : SQLITE_CANTOPEN,
+                  QStringLiteral("Cannot open \"%1\": %2.").arg(path, systemErrorText(err)));
 }
 
 void verifyCatalogueFile(const QString& path) {

@@ -40,6 +40,10 @@ Database openCatalogue(const QString& path);
 // rolled back first, since the file cannot be read without that.
 Database openCatalogueForReading(const QString& path);
 
+// Whether anything lies under the catalogue's name; throws DbError naming the file when that
+// cannot be known (a folder on the way that may not be entered: "permission denied").
+bool catalogueFileExists(const QString& path);
+
 // The checks of openCatalogue, without opening it for use: changes nothing.
 void verifyCatalogueFile(const QString& path);
 

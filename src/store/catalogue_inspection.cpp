@@ -6,6 +6,7 @@
 #include "store/sqlite_database.h"
 
 #include <QFile>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <sqlite3.h>
@@ -69,11 +70,53 @@ Sidecars sidecarsOf(const QByteArray& native) {
     return out;
 }
 
+void refuseOddSidecars(const QString& path, const QByteArray& native) {
+    char resolved[PATH_MAX];
+    const QByteArray real =
+        ::realpath(native.constData(), resolved) ? QByteArray(resolved) : native;
+    const struct {
+        const char* suffix;
+        const char* role;
+    } names[] = {
+        {"-journal", "its rollback journal"},
+        {"-wal", "its write-ahead log"},
+        {"-shm", "the index of its write-ahead log"},
+    };
+    for (const auto& n : names) {
+        const QByteArray sidecar = real + n.suffix;
+        struct stat st {};
+        if (::lstat(sidecar.constData(), &st) != 0) {
+            const int err = errno;
+            if (err == ENOENT) {
+                continue;
+            }
+            throw DbError(err == EACCES ? SQLITE_PERM : SQLITE_CANTOPEN,
+                          QStringLiteral("The catalogue \"%1\" cannot be opened: \"%2\", where "
+                                         "SQLite keeps %3, cannot be looked at: %4.")
+                              .arg(path, QFile::decodeName(sidecar), QLatin1String(n.role),
+                                   systemErrorText(err)));
+        }
+        if (S_ISREG(st.st_mode)) {
+            continue;
+        }
+        const QString what = S_ISLNK(st.st_mode)
+                                 ? QStringLiteral("a link, not a file (SQLite does not follow "
+                                                  "links there)")
+                                 : describePathKind(examinePath(sidecar));
+        throw DbError(ErrNotAFile,
+                      QStringLiteral("The catalogue \"%1\" cannot be opened: beside it, \"%2\", "
+                                     "the name under which SQLite keeps %3, is %4. Move it "
+                                     "elsewhere and start Cratewise again.")
+                          .arg(path, QFile::decodeName(sidecar), QLatin1String(n.role), what));
+    }
+}
+
 CatalogueInspection inspectCatalogue(const QString& path) {
     CatalogueInspection in;
     in.file = FileHandle::open(path); // refuses what is not a regular file, without opening it
-    in.header = readCatalogueHeader(*in.file, path);
     const QByteArray native = QFile::encodeName(path);
+    refuseOddSidecars(path, native);
+    in.header = readCatalogueHeader(*in.file, path);
     in.sidecars = sidecarsOf(native);
     const Sidecars& side = in.sidecars;
     if (!in.header.writeAheadLog && side.walBytes > 0) {

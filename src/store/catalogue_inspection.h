@@ -23,6 +23,12 @@ struct Sidecars {
 // The native names beside native, a database file's path (links resolved).
 Sidecars sidecarsOf(const QByteArray& native);
 
+// Throws DbError ErrNotAFile, naming the name and what lies there, when anything but a
+// regular file lies under one of the names SQLite keeps beside native (a FIFO would block its
+// open for ever, a folder or link give it odd reasons). Looked at with lstat, before SQLite
+// opens anything.
+void refuseOddSidecars(const QString& path, const QByteArray& native);
+
 // Everything learnt about a catalogue file by checking it without changing it.
 struct CatalogueInspection {
     std::shared_ptr<const FileHandle> file; // keep until every connection to it is closed

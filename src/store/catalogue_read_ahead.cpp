@@ -4,7 +4,6 @@
 #include "store/sqlite_database.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,13 +15,12 @@ namespace {
 // A regular file (opened without following a link, and without blocking on a FIFO) that is
 // an SQLite database in rollback-journal mode. A database in write-ahead-log mode is left
 // alone: even a read-only connection would make its shared-memory file beside it.
-bool isPlainRollbackDatabase(const QString& path) {
+bool isPlainRollbackDatabase(const QString& path, struct stat& st) {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    struct stat st {};
     unsigned char header[100] = {};
     const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                     ::pread(fd, header, sizeof header, 0) == ssize_t(sizeof header) &&
@@ -32,18 +30,29 @@ bool isPlainRollbackDatabase(const QString& path) {
     return ok;
 }
 
+// Anything under the names, a link or a pipe included (looked at, never opened).
 bool hasRecoveryBeside(const QString& path) {
-    return QFileInfo::exists(path + QStringLiteral("-journal")) ||
-           QFileInfo::exists(path + QStringLiteral("-wal"));
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path);
+    return ::lstat((native + "-journal").constData(), &st) == 0 ||
+           ::lstat((native + "-wal").constData(), &st) == 0;
+}
+
+// The name still leads to the file looked at (so the connection opened by it has that file).
+bool stillTheFile(const QString& path, const struct stat& seen) {
+    struct stat now {};
+    return ::stat(QFile::encodeName(path).constData(), &now) == 0 && now.st_dev == seen.st_dev &&
+           now.st_ino == seen.st_ino;
 }
 
 } // namespace
 
 CatalogueReadAhead::CatalogueReadAhead(const QString& path) {
-    if (!isPlainRollbackDatabase(path) || hasRecoveryBeside(path)) {
+    struct stat seen {};
+    if (!isPlainRollbackDatabase(path, seen) || hasRecoveryBeside(path)) {
         return;
     }
-    thread_ = std::thread([this, path] { run(path); });
+    thread_ = std::thread([this, path, seen] { run(path, seen); });
 }
 
 CatalogueReadAhead::~CatalogueReadAhead() {
@@ -69,9 +78,14 @@ void CatalogueReadAhead::join() {
     }
 }
 
-void CatalogueReadAhead::run(const QString& path) {
+void CatalogueReadAhead::run(const QString& path, const struct stat& seen) {
     try {
         Database db = Database::open(path, Database::Mode::ReadOnly);
+        // Opened by name: read nothing unless that is still the file looked at, with nothing
+        // beside it.
+        if (!stillTheFile(path, seen) || hasRecoveryBeside(path)) {
+            return;
+        }
         // No waiting on a writer, and little memory: what is wanted is the system's cache.
         db.setBusyTimeout(0);
         db.exec("PRAGMA cache_size = -256");

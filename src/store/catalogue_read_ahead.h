@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 namespace cw {
@@ -34,7 +35,7 @@ public:
     bool completed() const { return completed_.load(); }
 
 private:
-    void run(const QString& path);
+    void run(const QString& path, const struct stat& seen);
 
     std::mutex mutex_;
     Database* db_ = nullptr; // while the thread reads; guarded by mutex_

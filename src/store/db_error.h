@@ -36,6 +36,7 @@ enum StoreError : int {
     ErrUnreadable = 3013,    // cannot be read where it lies, as it is (a read-only folder)
     ErrStrayLog = 3014,      // a write-ahead log beside a file that does not use one
     ErrOutOfMemory = 3015,   // more records than memory can index
+    ErrKeysUsedUp = 3016,    // AUTOINCREMENT has handed out the largest key there is
 };
 
 // The system's text for errno err, lower-cased to stand inside a sentence ("no such file or

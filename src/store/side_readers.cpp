@@ -71,7 +71,9 @@ SideReaders::SideReaders(Database& db, unsigned wanted) : db_(db) {
             sides_.push_back(std::move(conn));
         }
     }
-    if (!sides_.empty() && pin()) {
+    // Each opened by name: before any of them reads a page, the name must still lead to the
+    // file db holds, or they would read another file (and db's log into its pages).
+    if (!sides_.empty() && catalogueStillInPlace(db_.path()) && pin()) {
         if (catalogueStillInPlace(db_.path())) {
             return;
         }

@@ -3,6 +3,9 @@
 #include "store/record_values.h"
 
 #include <QByteArray>
+#include <cctype>
+#include <cstring>
+#include <limits>
 #include <new>
 #include <sqlite3.h>
 
@@ -16,6 +19,12 @@ struct Database::Link {
     CommitGate gate;
     std::optional<DbError> refusal; // what the gate last said
     std::unique_ptr<Companion> companion;
+    bool walAtFirstWrite = false; // still to switch, at the first write
+    bool enteredWal = false;
+    WriteWatch writeWatch;
+    bool inWriteTransaction = false; // begun by Transaction, watched
+    std::function<bool()> mayCheckpoint;
+    std::function<void()> afterWalCommit;
 };
 
 namespace {
@@ -77,10 +86,27 @@ QByteArray immutableUri(const QByteArray& path) {
     return uri + "?immutable=1";
 }
 
+void endWatchedWrite(Database::Link& link) noexcept {
+    if (link.inWriteTransaction) {
+        link.inWriteTransaction = false;
+        try {
+            (void)link.writeWatch(false);
+        } catch (...) {
+        }
+    }
+}
+
+void rollbackHook(void* data) {
+    endWatchedWrite(*static_cast<Database::Link*>(data));
+}
+
 int commitHook(void* data) {
     auto* link = static_cast<Database::Link*>(data);
     try {
         link->refusal = link->gate ? link->gate() : std::nullopt;
+        if (!link->refusal) {
+            endWatchedWrite(*link);
+        }
     } catch (const DbError& e) {
         link->refusal = e;
     } catch (...) {
@@ -88,6 +114,21 @@ int commitHook(void* data) {
                                                                              "not stored."));
     }
     return link->refusal ? 1 : 0;
+}
+
+// The largest number an AUTOINCREMENT table has handed out, when it is the largest there is:
+// SQLite then answers every insert with SQLITE_FULL, which is no full disk.
+std::optional<std::int64_t> usedUpKey(sqlite3* db) {
+    sqlite3_stmt* s = nullptr;
+    std::optional<std::int64_t> out;
+    if (sqlite3_prepare_v2(db, "SELECT max(seq) FROM sqlite_sequence", -1, &s, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_INTEGER &&
+        sqlite3_column_int64(s, 0) == std::numeric_limits<std::int64_t>::max()) {
+        out = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    return out;
 }
 
 // The error for a failure on the connection, as the user is to read it: the commit gate's own
@@ -101,17 +142,65 @@ DbError errorOn(Database::Link& link, int code, const QString& doing) {
     if ((code == SQLITE_CONSTRAINT_COMMITHOOK || code == SQLITE_READONLY_DBMOVED) && link.refusal) {
         return *link.refusal;
     }
+    if ((code & 0xff) == SQLITE_FULL) {
+        if (const auto key = usedUpKey(link.db)) {
+            return DbError(ErrKeysUsedUp,
+                           QStringLiteral("%1 \"%2\": this catalogue has used up its record "
+                                          "numbers (the largest key is %3), so no record can be "
+                                          "added to it.")
+                               .arg(doing, link.path)
+                               .arg(*key));
+        }
+    }
     return DbError(
         code, QStringLiteral("%1 \"%2\": %3.").arg(doing, link.path, reasonFor(link.db, code)));
 }
 
+// The switch into WAL a connection waits to make until its first write (see
+// Database::enterWalAtFirstWrite); sql is what is about to run, outside a transaction.
+void switchBeforeWrite(Database::Link& link, const char* sql);
+
 void execOn(Database::Link& link, const char* sql) {
+    if (link.walAtFirstWrite && sqlite3_get_autocommit(link.db)) {
+        switchBeforeWrite(link, sql);
+    }
     char* message = nullptr;
     const int rc = sqlite3_exec(link.db, sql, nullptr, nullptr, &message);
     sqlite3_free(message);
     if (rc != SQLITE_OK) {
         throw errorOn(link, rc, QStringLiteral("Cannot write to"));
     }
+}
+
+void switchBeforeWrite(Database::Link& link, const char* sql) {
+    // A pragma sets the connection up, and a transaction's writes run in the mode it began in
+    // (a refused import then leaves the file as it was): only a change of the data outside a
+    // transaction is the first write.
+    QByteArrayView text(sql);
+    while (!text.isEmpty() && std::isspace(static_cast<unsigned char>(text.front()))) {
+        text = text.sliced(1);
+    }
+    for (const char* word : {"PRAGMA", "BEGIN"}) {
+        const auto length = qsizetype(std::strlen(word));
+        if (text.size() >= length && qstrnicmp(text.data(), word, length) == 0) {
+            return;
+        }
+    }
+    sqlite3_stmt* s = nullptr;
+    const bool writes = sqlite3_prepare_v2(link.db, sql, -1, &s, nullptr) == SQLITE_OK && s &&
+                        !sqlite3_stmt_readonly(s);
+    sqlite3_finalize(s);
+    if (!writes) {
+        return;
+    }
+    link.walAtFirstWrite = false;
+    sqlite3_stmt* mode = nullptr;
+    if (sqlite3_prepare_v2(link.db, "PRAGMA journal_mode = WAL", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+        link.enteredWal = text && std::strcmp(text, "wal") == 0;
+    }
+    sqlite3_finalize(mode);
 }
 
 int compareText(void* order, int lengthA, const void* textA, int lengthB, const void* textB) {
@@ -404,6 +493,54 @@ Database::Companion* Database::companion() const {
     return link_ ? link_->companion.get() : nullptr;
 }
 
+void Database::enterWalAtFirstWrite() {
+    link_->walAtFirstWrite = true;
+}
+
+bool Database::enteredWal() const {
+    return link_ && link_->enteredWal;
+}
+
+void Database::setCheckpointOnClose(bool checkpoint) {
+    sqlite3_db_config(db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, checkpoint ? 0 : 1, nullptr);
+}
+
+namespace {
+// SQLite's own automatic checkpoint starts at this many pages in the log.
+constexpr int kAutoCheckpointPages = 1000;
+
+int walCommitted(void* data, sqlite3* db, const char* name, int pages) {
+    auto* link = static_cast<Database::Link*>(data);
+    try {
+        if (pages >= kAutoCheckpointPages && (!link->mayCheckpoint || link->mayCheckpoint())) {
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        if (link->afterWalCommit) {
+            link->afterWalCommit();
+        }
+    } catch (...) {
+        // The commit has been made; what watches it must not undo that.
+    }
+    return SQLITE_OK;
+}
+} // namespace
+
+void Database::setWalCommitWatch(std::function<bool()> mayCheckpoint,
+                                 std::function<void()> afterwards) {
+    link_->mayCheckpoint = std::move(mayCheckpoint);
+    link_->afterWalCommit = std::move(afterwards);
+    sqlite3_wal_hook(db(), &walCommitted, link_.get());
+}
+
+void Database::closeNow() noexcept {
+    close();
+}
+
+void Database::setWriteWatch(WriteWatch watch) {
+    link_->writeWatch = std::move(watch);
+    sqlite3_rollback_hook(db(), link_->writeWatch ? &rollbackHook : nullptr, link_.get());
+}
+
 void Database::setCommitGate(CommitGate gate) {
     link_->gate = std::move(gate);
     link_->refusal.reset();
@@ -493,6 +630,10 @@ int Statement::parameterCount() const {
 }
 
 bool Statement::step() {
+    if (link_->walAtFirstWrite && !sqlite3_stmt_busy(stmt_) && !sqlite3_stmt_readonly(stmt_) &&
+        sqlite3_get_autocommit(link_->db)) {
+        switchBeforeWrite(*link_, sqlite3_sql(stmt_));
+    }
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
         return true;
@@ -561,6 +702,20 @@ QByteArray Statement::columnBlob(int column) const {
 
 Transaction::Transaction(Database& db) : link_(db.link_.get()) {
     execOn(*link_, "BEGIN IMMEDIATE");
+    if (link_->writeWatch) {
+        std::optional<DbError> refused;
+        try {
+            refused = link_->writeWatch(true);
+        } catch (...) {
+            sqlite3_exec(link_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        if (refused) {
+            sqlite3_exec(link_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw *refused;
+        }
+        link_->inWriteTransaction = true;
+    }
 }
 
 Transaction::~Transaction() {

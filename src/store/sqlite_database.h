@@ -119,10 +119,31 @@ public:
     void setCompanion(std::unique_ptr<Companion> companion);
     Companion* companion() const;
 
+    // Puts the file into WAL just before the first statement that writes outside an explicit
+    // transaction (the mode cannot change inside one), so a session that never writes leaves
+    // the file as it found it. A file system without shared memory for the log stays in the
+    // rollback journal. enteredWal() says whether the switch was made.
+    void enterWalAtFirstWrite();
+    bool enteredWal() const;
+    // Whether SQLite folds the log back in when the last connection to the file closes.
+    void setCheckpointOnClose(bool checkpoint);
+    // Runs after every commit this connection makes in WAL, in place of SQLite's automatic
+    // checkpoint: when the log has grown past SQLite's usual mark and mayCheckpoint() agrees,
+    // it is folded into the file; then afterwards() runs. On the connection's own thread.
+    void setWalCommitWatch(std::function<bool()> mayCheckpoint, std::function<void()> afterwards);
+    // Closes the connection now (the companion's step first); the object is then empty and
+    // only its destructor may run.
+    void closeNow() noexcept;
+
     // Runs before every commit of this connection; an error it gives turns the commit into a
     // rollback, and the failing call throws that error (see fail()).
     using CommitGate = std::function<std::optional<DbError>()>;
     void setCommitGate(CommitGate gate);
+    // Runs when a Transaction has begun (its write lock held), and again with false when that
+    // transaction ends by commit or rollback; an error it gives at the beginning rolls the
+    // transaction back at once and is thrown.
+    using WriteWatch = std::function<std::optional<DbError>(bool begun)>;
+    void setWriteWatch(WriteWatch watch);
 
     const QString& path() const;
 

@@ -4,6 +4,7 @@
 #include "csv_columns.h"
 #include "csv_writer.h"
 #include "replacing_file.h"
+#include "store/album_rows.h"
 #include "store/field_text.h"
 #include "store/sqlite_database.h"
 
@@ -17,14 +18,6 @@ constexpr std::int64_t kRowsPerLook = 1024;
 
 [[noreturn]] void cannotWrite(const QString& path, const QString& why) {
     ReplacingFile::fail(path, why);
-}
-
-QByteArray selectSql() {
-    QByteArray columns;
-    for (const Field f : kExportFields) {
-        columns += (columns.isEmpty() ? "" : ", ") + QByteArray(fieldDef(f).name);
-    }
-    return "SELECT " + columns + " FROM Alblums ORDER BY Alblum_ID";
 }
 
 } // namespace
@@ -58,8 +51,8 @@ ExportSummary exportCsvFile(Database& db, const QString& csvPath, const ExportOp
     }
     endCsvRecord(buffer);
 
-    const std::int64_t lastKey = db.queryInt("SELECT max(Alblum_ID) FROM Alblums");
-    Statement rows = db.prepare(selectSql().constData());
+    const std::int64_t lastKey = largestAlbumKey(db);
+    Statement rows = selectAlbums(db, kExportFields, true);
     const int columns = int(std::size(kExportFields));
     while (rows.step()) {
         for (int c = 0; c < columns; ++c) {

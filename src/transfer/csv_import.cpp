@@ -5,6 +5,7 @@
 #include "csv_reader.h"
 #include "row_batch.h"
 #include "row_check.h"
+#include "store/album_rows.h"
 #include "store/sqlite_database.h"
 #include "transfer_error.h"
 
@@ -31,13 +32,14 @@ constexpr std::size_t kBatchesAhead = 8;
 
 // The catalogue's albums into keys; false when cancelled on the way.
 bool loadCatalogueKeys(Database& db, AlbumKeySet& keys, const TransferProgress& progress) {
-    const std::int64_t albums = db.queryInt("SELECT count(*) FROM Alblums");
+    const std::int64_t albums = albumCount(db);
     keys.reserve(std::size_t(albums));
     progress(TransferStage::ReadingCatalogue, 0, albums);
     if (progress.cancelled()) {
         return false;
     }
-    Statement scan = db.prepare("SELECT Artist, Title, Label FROM Alblums");
+    static constexpr Field kKeyFields[] = {Field::Artist, Field::Title, Field::Label};
+    Statement scan = selectAlbums(db, kKeyFields, false);
     std::string scratch;
     std::int64_t done = 0;
     std::int64_t withoutKey = 0;

@@ -1,6 +1,7 @@
 #include "row_batch.h"
 
 #include "row_check.h"
+#include "store/album_rows.h"
 #include "store/sqlite_database.h"
 
 #include <map>
@@ -11,23 +12,6 @@ namespace {
 
 // Rows a statement: 64 rows of nine values stay far below SQLite's limit on parameters.
 constexpr std::size_t kRowsPerStatement = 64;
-constexpr int kValuesPerRow = kFieldCount - 1;
-
-QByteArray insertManySql(std::size_t rows) {
-    QByteArray sql = "INSERT INTO Alblums (";
-    for (int f = fieldIndex(Field::Artist); f < kFieldCount; ++f) {
-        sql += (f == fieldIndex(Field::Artist) ? "" : ", ") + QByteArray(kFields[size_t(f)].name);
-    }
-    sql += ") VALUES ";
-    for (std::size_t r = 0; r < rows; ++r) {
-        sql += r == 0 ? "(?" : ", (?";
-        for (int v = 1; v < kValuesPerRow; ++v) {
-            sql += ", ?";
-        }
-        sql += ")";
-    }
-    return sql;
-}
 
 } // namespace
 
@@ -63,7 +47,7 @@ struct BatchInserter::Impl {
     Statement& statement(std::size_t rows) {
         auto& s = statements[rows];
         if (!s) {
-            s = std::make_unique<Statement>(db.prepare(insertManySql(rows).constData()));
+            s = std::make_unique<Statement>(insertAlbums(db, rows));
         }
         return *s;
     }
@@ -80,12 +64,11 @@ void BatchInserter::insert(const RowBatch& batch) {
         const std::size_t rows = std::min(kRowsPerStatement, batch.size() - first);
         Statement& s = d->statement(rows);
         for (std::size_t r = 0; r < rows; ++r) {
-            const int base = int(r) * kValuesPerRow;
             for (int f = fieldIndex(Field::Artist); f < kFieldCount; ++f) {
                 if (!batch.present(first + r, f)) {
                     continue;
                 }
-                const int index = base + f; // fields from 1, so parameters from 1
+                const int index = albumParameter(r, Field(f));
                 if (f == fieldIndex(Field::YearRecorded)) {
                     s.bind(index, batch.year(first + r));
                 } else {

@@ -6,6 +6,7 @@
 #include "store/catalogue_file.h"
 #include "store/catalogue_lock.h"
 #include "store/catalogue_schema.h"
+#include "store/catalogue_session.h"
 #include "store/db_error.h"
 #include "store/sqlite_database.h"
 #include "transfer_error.h"
@@ -293,16 +294,17 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
     options.shortenLong = r.shortenLong;
     options.encoding = r.encoding.value_or(TextEncoding::Utf8);
     ImportSummary summary;
+    QString closing; // what closing the catalogue could not do
     ProgressLine line(err, r.file,
                       r.dryRun ? QStringLiteral("Checking") : QStringLiteral("Importing"));
-    if (!QFileInfo::exists(catalogue) && r.dryRun) {
+    if (!catalogueFileExists(catalogue) && r.dryRun) {
         // Nothing is made for a dry run: the file is checked against an empty catalogue.
         Database db = Database::open(QStringLiteral(":memory:"), Database::Mode::Create);
         createCatalogueSchema(db);
         summary = importCsvFile(db, r.file, options, line.progress());
     } else {
         bool created = false;
-        if (!QFileInfo::exists(catalogue)) {
+        if (!catalogueFileExists(catalogue)) {
             createCatalogueFile(catalogue);
             created = true;
         }
@@ -313,6 +315,7 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
             {
                 Database db = openCatalogue(catalogue);
                 summary = importCsvFile(db, r.file, options, line.progress());
+                closing = closeCatalogue(db);
             }
             if (created && !summary.stored) {
                 QFile::remove(catalogue);
@@ -327,11 +330,15 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
     line.clear();
     listRows(r, summary, out);
     out << importLine(r, summary) << '\n';
+    if (!closing.isEmpty()) {
+        err << kPrefix << closing << '\n';
+        return 1;
+    }
     return summary.refusedInAll() > 0 && !r.skipRefused ? 2 : 0;
 }
 
 int runExport(const Request& r, const QString& catalogue, QTextStream& out, QTextStream& err) {
-    if (!QFileInfo::exists(catalogue)) {
+    if (!catalogueFileExists(catalogue)) {
         err << kPrefix << "There is no catalogue \"" << catalogue << "\" to export.\n";
         return 1;
     }

@@ -34,24 +34,26 @@ QString artistsOfCopy(const QString& path) {
     return artists(db);
 }
 
-bool inRollbackJournal(const QString& path) {
-    return readAll(path).mid(18, 2) == QByteArray("\x01\x01") &&
+bool inMode(const QString& path, const char* header) {
+    return readAll(path).mid(18, 2) == QByteArray(header) &&
            !QFile::exists(path + QStringLiteral("-wal")) &&
            !QFile::exists(path + QStringLiteral("-shm"));
 }
 
 // Whatever mode another tool left the file in, an open catalogue runs in WAL with
-// synchronous=FULL, and a closed one is one self-contained file in the rollback journal.
-TEST(CatalogueModesTest, OpenRunsInWalAndClosedIsOneFileInTheRollbackJournal) {
+// synchronous=FULL from its first write, and a closed one is one self-contained file in the
+// rollback journal.
+TEST(CatalogueModesTest, WritesRunInWalAndClosedIsOneFileInTheRollbackJournal) {
     struct Case {
         const char* name;
         std::function<void(const QString&)> leave;
         const char* before; // the artists another tool left
+        const char* found = "delete";
     };
     const Case cases[] = {
         {"as Cratewise made it", [](const QString&) {}, "Drake"},
         {"left in WAL by another tool",
-         [](const QString& p) { execSql(p, "PRAGMA journal_mode = WAL"); }, "Drake"},
+         [](const QString& p) { execSql(p, "PRAGMA journal_mode = WAL"); }, "Drake", "wal"},
         {"left in TRUNCATE journal mode",
          [](const QString& p) { execSql(p, "PRAGMA journal_mode = TRUNCATE"); }, "Drake"},
         {"another tool killed in WAL, its change only in the log",
@@ -61,7 +63,7 @@ TEST(CatalogueModesTest, OpenRunsInWalAndClosedIsOneFileInTheRollbackJournal) {
                                             "(Artist) VALUES ('Logged')"));
              ASSERT_GT(QFileInfo(p + "-wal").size(), 0);
          },
-         "Drake|Logged"},
+         "Drake|Logged", "wal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,21 +77,20 @@ TEST(CatalogueModesTest, OpenRunsInWalAndClosedIsOneFileInTheRollbackJournal) {
         }
         {
             Database db = openCatalogue(path);
-            Statement mode = db.prepare("PRAGMA journal_mode");
-            ASSERT_TRUE(mode.step());
-            EXPECT_EQ(mode.columnText(0), "wal");
+            EXPECT_EQ(db.queryText("PRAGMA journal_mode"), QLatin1String(c.found));
             EXPECT_EQ(db.queryInt("PRAGMA synchronous"), 2); // FULL
             EXPECT_EQ(artists(db), QString::fromLatin1(c.before));
             db.exec("INSERT INTO Alblums (Artist) VALUES ('Stored')");
+            EXPECT_EQ(db.queryText("PRAGMA journal_mode"), "wal");
         }
-        EXPECT_TRUE(inRollbackJournal(path));
+        EXPECT_TRUE(inMode(path, "\x01\x01"));
         EXPECT_EQ(artistsOfCopy(path), QString::fromLatin1(c.before) + "|Stored");
         execSql(path, "PRAGMA integrity_check");
     }
 }
 
 // With another connection still open the log cannot be let go; every committed change is in
-// the file all the same, and the last to close (or the next open) returns it to the journal.
+// the file all the same, and the last to close (or the next open) lets the log go.
 TEST(CatalogueModesTest, ClosingBesideAnotherConnectionLeavesEveryChangeInTheFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
@@ -108,7 +109,8 @@ TEST(CatalogueModesTest, ClosingBesideAnotherConnectionLeavesEveryChangeInTheFil
     EXPECT_EQ(artistsOfCopy(path), "Kept|Also");
     reader.reset();
     { Database again = openCatalogue(path); }
-    EXPECT_TRUE(inRollbackJournal(path));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    EXPECT_EQ(artistsOfCopy(path), "Kept|Also");
 }
 
 // No write goes into a catalogue that is no longer the file of its name, in WAL (where SQLite
