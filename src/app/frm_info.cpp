@@ -5,7 +5,6 @@
 #include "services/fonts.h"
 #include "services/handler_guard.h"
 #include "services/modal_show.h"
-#include "services/skip_taskbar.h"
 #include "services/twips.h"
 #include "services/window_icon.h"
 
@@ -60,8 +59,6 @@ frmInfo::frmInfo(WindowServices& services, QWidget* owner)
     help->setObjectName(QStringLiteral("helpKey"));
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, &frmInfo::showHelp);
-
-    keepOutOfTaskbar(*this);
 }
 
 frmInfo::~frmInfo() = default;

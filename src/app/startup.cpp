@@ -7,7 +7,7 @@
 #include "main_window/frm_data_ent.h"
 #include "services/install_paths.h"
 #include "services/modal_show.h"
-#include "services/skip_taskbar.h"
+#include "services/owner_activation.h"
 #include "services/window_services.h"
 #include "store/catalogue_file.h"
 #include "store/catalogue_read_ahead.h"
@@ -23,7 +23,7 @@ CratewiseProgram::CratewiseProgram(WindowServices& services, const StartupOption
       window_(std::make_unique<frmDataEnt>(services, catalogueFilePathInCurrentDirectory())),
       about_(std::make_unique<AboutBox>(services, *window_,
                                         [this] { window_->mnuContents_Click(); })) {
-    keepOutOfTaskbar(*window_);
+    reactivateOwnerWhenWindowsClose(*window_);
     window_->setAboutCommand([this] { about_->showModal(); });
     QObject::connect(window_.get(), &frmDataEnt::endProgram, window_.get(),
                      [this](int status) { end(status); });

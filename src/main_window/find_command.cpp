@@ -2,7 +2,6 @@
 
 #include "find/frm_find.h"
 #include "main_window/record_binding.h"
-#include "services/skip_taskbar.h"
 
 namespace cw {
 
@@ -17,7 +16,6 @@ void frmDataEnt::mnuFindRecord_Click() {
                 services_, cataloguePath_, [this]() -> RecordSet& { return Data1_->Recordset(); },
                 [this](std::int64_t key) { return Data1_->moveToKey(key); }, this);
             find_->setHelpCommand([this] { mnuContents_Click(); });
-            keepOutOfTaskbar(*find_);
         }
         find_->show();
         find_->raise();

@@ -35,8 +35,9 @@ public:
         return {};
     }
 
-    // Starts the server and the manager; false (with `why`) when the server gave no display.
-    bool start(QString& why) {
+    // Starts the server and the manager (openbox, or mutter as GNOME runs it on X11); false
+    // (with `why`) when the server gave no display or the manager did not start.
+    bool start(QString& why, const QString& manager = QStringLiteral("openbox")) {
         // -displayfd 1: the server picks a free display and writes its number to our pipe.
         server_.process.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
                               {QStringLiteral("-displayfd"), QStringLiteral("1"),
@@ -61,13 +62,19 @@ public:
         env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env_.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (!openbox.isEmpty()) {
+        const QString program = QStandardPaths::findExecutable(manager);
+        if (!program.isEmpty()) {
             manager_.process.setProcessEnvironment(env_);
             manager_.process.setProcessChannelMode(QProcess::MergedChannels);
-            manager_.process.start(openbox, {});
+            // mutter alone, without a session bus or a session manager to talk to.
+            const QStringList args =
+                manager == QLatin1String("mutter")
+                    ? QStringList{QStringLiteral("--replace"), QStringLiteral("--x11"),
+                                  QStringLiteral("--sm-disable")}
+                    : QStringList{};
+            manager_.process.start(program, args);
             if (!manager_.process.waitForStarted(10000)) {
-                why = QStringLiteral("openbox did not start");
+                why = manager + QStringLiteral(" did not start");
                 return false;
             }
         }

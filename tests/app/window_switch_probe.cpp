@@ -1,0 +1,214 @@
+// Runs the real start-up on an X server with a window manager and uses Cratewise as a user
+// would, with the keyboard only: another program's window covers it, the manager's own
+// switching (Alt+Tab) brings it back and the keys typed land in Artist; a message box, the
+// About box and Find are closed with a key and the next keys typed land in Artist again. The
+// boxes are the real ones. Exit status: 0 all held, 1 some did not, 2 the probe could not run.
+#include "app/memory_status_source.h"
+#include "app/startup.h"
+#include "main_window/frm_data_ent.h"
+#include "main_window/record_binding.h"
+#include "services/qt_window_services.h"
+#include "store/catalogue_file.h"
+#include "support/test_support.h"
+#include "x11_session.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+int failures = 0;
+
+void fail(const QString& what) {
+    std::printf("FAILED: %s\n", qPrintable(what));
+    std::fflush(stdout);
+    ++failures;
+}
+
+QString run(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+// The manager's active window, as _NET_ACTIVE_WINDOW on the root names it; 0 if none.
+WId managersActiveWindow() {
+    const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-f]+)"));
+    const auto m =
+        id.match(run(QStringLiteral("xprop"), {"-root", QStringLiteral("_NET_ACTIVE_WINDOW")}));
+    return m.hasMatch() ? WId(m.captured(1).toULongLong(nullptr, 16)) : WId(0);
+}
+
+bool isActive(QWidget& w) {
+    return QApplication::activeWindow() == &w && managersActiveWindow() == w.winId();
+}
+
+// Keys from the keyboard (XTEST), sent to no window in particular.
+void keys(const QStringList& args) {
+    run(QStringLiteral("xdotool"), args);
+}
+
+// Types text and waits until Artist ends with it.
+void typeIntoArtist(cw::frmDataEnt& window, const QString& text, const QString& after) {
+    keys({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    if (!QTest::qWaitFor([&] { return window.lineField(1)->text().endsWith(text); }, 10000)) {
+        fail(QStringLiteral("the keys typed after %1 did not reach Artist (it holds \"%2\")")
+                 .arg(after, window.lineField(1)->text()));
+    }
+}
+
+// Opens a window of ours with open, waits until the manager holds it active, closes it with
+// the key given, and checks the main window is active again with the focus in Artist.
+void closeWithKey(cw::frmDataEnt& window, const QString& what, const std::function<void()>& open,
+                  const QString& key) {
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(50);
+    poll.callOnTimeout([&] {
+        QWidget* box = QApplication::activeWindow();
+        if (!pressed && box && box != &window && managersActiveWindow() == box->winId()) {
+            pressed = true;
+            keys({QStringLiteral("key"), key});
+        }
+    });
+    poll.start();
+    QTimer::singleShot(0, &poll, open);
+    const bool back = QTest::qWaitFor([&] { return pressed && isActive(window); }, 10000);
+    poll.stop();
+    if (!pressed) {
+        fail(what + QStringLiteral(" never became the active window"));
+        return;
+    }
+    if (!back) {
+        fail(QStringLiteral("after %1 closed, the main window is not active (the manager's "
+                            "active window is 0x%2)")
+                 .arg(what)
+                 .arg(managersActiveWindow(), 0, 16));
+    }
+    typeIntoArtist(window, QStringLiteral("k"), what + QStringLiteral(" closed"));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::printf("not on an X server (platform %s)\n",
+                    qPrintable(QGuiApplication::platformName()));
+        return 2;
+    }
+    if (!QTest::qWaitFor(
+            [] {
+                const QString root = run(QStringLiteral("xprop"),
+                                         {"-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"});
+                return root.contains(QStringLiteral("window id")) &&
+                       root.contains(QStringLiteral("_NET_WORKAREA(CARDINAL) ="));
+            },
+            10000)) {
+        std::printf("no window manager came up\n");
+        return 2;
+    }
+
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir::setCurrent(dir.path())) {
+        return 2;
+    }
+    const QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
+    cw::createCatalogueFile(path);
+    cw::test::execSql(path,
+                      "INSERT INTO Alblums (Artist, Title) VALUES ('Nick Drake', 'Pink Moon')");
+
+    // The real boxes, as a user meets them; the printer is never used here.
+    cw::QtWindowServices services;
+    cw::MemoryStatus status;
+    status.memoryLoad = 50;
+    const cw::FixedMemoryStatusSource source(status);
+    cw::StartupOptions options;
+    options.splashIntervalMs = 700;
+    options.memorySource = &source;
+    cw::CratewiseProgram program(services, options);
+    if (!program.start()) {
+        std::printf("the start-up ended the program\n");
+        return 2;
+    }
+    cw::frmDataEnt& window = program.mainWindow();
+    if (!QTest::qWaitFor([&] { return window.Data1()->Caption() == "Record: 1"; }, 10000) ||
+        !QTest::qWaitFor([&] { return isActive(window); }, 10000)) {
+        std::printf("the main window did not come up active\n");
+        return 2;
+    }
+
+    // Another program's window on top of it, holding the keyboard.
+    cw::test::Child cover;
+    cover.process.start(QStringLiteral("xmessage"),
+                        {QStringLiteral("-geometry"), QStringLiteral("1280x1024+0+0"),
+                         QStringLiteral("another program's window")});
+    if (!QTest::qWaitFor(
+            [&] {
+                const WId active = managersActiveWindow();
+                return active != 0 && active != window.winId() &&
+                       QApplication::activeWindow() == nullptr;
+            },
+            10000)) {
+        std::printf("the covering window did not take the keyboard\n");
+        return 2;
+    }
+    // The manager's own switching, as a user presses it: Alt held, Tab, Alt let go, each a
+    // key event of its own. A manager too busy to take the grab in time misses the Tab; the
+    // user would press again, and so does the probe while the cover still holds the keys.
+    const WId coverWindow = managersActiveWindow();
+    bool back = false;
+    for (int attempt = 0; attempt < 3 && !back; ++attempt) {
+        if (managersActiveWindow() != coverWindow) {
+            break;
+        }
+        keys({QStringLiteral("keydown"), QStringLiteral("alt")});
+        keys({QStringLiteral("key"), QStringLiteral("Tab")});
+        keys({QStringLiteral("keyup"), QStringLiteral("alt")});
+        back = QTest::qWaitFor([&] { return isActive(window); }, 4000);
+    }
+    if (!back) {
+        fail(QStringLiteral("Alt+Tab did not bring the main window back"));
+    } else {
+        typeIntoArtist(window, QStringLiteral("xyz"), QStringLiteral("Alt+Tab"));
+    }
+
+    closeWithKey(
+        window, QStringLiteral("the Delete Record box"),
+        [&] { window.action("mnuDeleteRecord")->trigger(); }, QStringLiteral("Escape"));
+    closeWithKey(
+        window, QStringLiteral("the About box"), [&] { window.action("mnuAbout")->trigger(); },
+        QStringLiteral("Return"));
+    closeWithKey(
+        window, QStringLiteral("Find"), [&] { window.action("mnuFindRecord")->trigger(); },
+        QStringLiteral("alt+c"));
+    std::printf("Artist: \"%s\"\n", qPrintable(window.lineField(1)->text()));
+
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        // Leave the typed text unstored: the close must not ask or fail on it.
+        while (window.lineField(1)->isUndoAvailable()) {
+            window.lineField(1)->undo();
+        }
+        window.close();
+    });
+    const int loopStatus = program.exec();
+    QDir::setCurrent(QDir::tempPath());
+    std::fflush(stdout);
+    return loopStatus != 0 ? 2 : (failures == 0 ? 0 : 1);
+}
