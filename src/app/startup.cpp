@@ -4,6 +4,7 @@
 #include "app/frm_splash.h"
 #include "app/memory_check.h"
 #include "app/memory_status_source.h"
+#include "app/termination_signals.h"
 #include "main_window/frm_data_ent.h"
 #include "services/install_paths.h"
 #include "services/modal_show.h"
@@ -13,6 +14,9 @@
 #include "store/catalogue_read_ahead.h"
 
 #include <QApplication>
+#include <QSessionManager>
+#include <QThread>
+#include <QTimer>
 #include <cstdint>
 #include <exception>
 
@@ -27,6 +31,29 @@ CratewiseProgram::CratewiseProgram(WindowServices& services, const StartupOption
     window_->setAboutCommand([this] { about_->showModal(); });
     QObject::connect(window_.get(), &frmDataEnt::endProgram, window_.get(),
                      [this](int status) { end(status); });
+    // A logout, a closed terminal or Ctrl+C ends the program as its close box does.
+    signals_ = std::make_unique<TerminationSignals>([this](int) { endForSession(); });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, window_.get(),
+                     [this](QSessionManager&) { endForSession(); });
+    // A quit that came by none of those (the session manager's own) still stores the edit.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_.get(),
+                     [this] { window_->endForSession(stderr); });
+}
+
+void CratewiseProgram::endForSession() {
+    // A box (or the splash) runs its own event loop over the handler that raised it: close
+    // every modal window, and end once only the main loop is left, so no handler goes on
+    // after its box with the window gone.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isModal()) {
+            w->close();
+        }
+    }
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, window_.get(), [this] { endForSession(); });
+        return;
+    }
+    window_->endForSession(stderr);
 }
 
 CratewiseProgram::~CratewiseProgram() {

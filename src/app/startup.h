@@ -9,6 +9,7 @@ namespace cw {
 class AboutBox;
 class MemoryStatusSource;
 class WindowServices;
+class TerminationSignals;
 class frmDataEnt;
 
 struct StartupOptions {
@@ -48,11 +49,14 @@ private:
     // Focus in Artist and the window active, once it is shown and enabled.
     void takeInput();
     void end(int status);
+    // A signal or the session manager: every box closed, then the window ends without asking.
+    void endForSession();
 
     WindowServices& services_;
     StartupOptions options_;
     std::unique_ptr<frmDataEnt> window_;
     std::unique_ptr<AboutBox> about_;
+    std::unique_ptr<TerminationSignals> signals_;
     bool ended_ = false;
     int status_ = 0;
 };
