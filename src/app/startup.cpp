@@ -24,7 +24,9 @@ namespace cw {
 
 CratewiseProgram::CratewiseProgram(WindowServices& services, const StartupOptions& options)
     : services_(services), options_(options),
-      window_(std::make_unique<frmDataEnt>(services, catalogueFilePathInCurrentDirectory())),
+      window_(std::make_unique<frmDataEnt>(services, options.cataloguePath.isEmpty()
+                                                         ? catalogueFilePathInCurrentDirectory()
+                                                         : options.cataloguePath)),
       about_(std::make_unique<AboutBox>(services, *window_,
                                         [this] { window_->mnuContents_Click(); })) {
     reactivateOwnerWhenWindowsClose(*window_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 class QApplication;
@@ -13,6 +14,8 @@ class TerminationSignals;
 class frmDataEnt;
 
 struct StartupOptions {
+    // The catalogue's absolute path; empty: "Cratewise Data.cwf" in the current folder.
+    QString cataloguePath;
     // How long the splash stays up; tests and benchmarks shorten it.
     int splashIntervalMs = 4000;
     // Where the memory check reads the memory status; null: the system's own (/proc).

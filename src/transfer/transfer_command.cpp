@@ -13,54 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
-#include <optional>
 #include <unistd.h>
 
 namespace cw {
 namespace {
 
-struct Request {
-    bool import = true;
-    QString file;
-    bool dryRun = false;
-    bool skipRefused = false;
-};
-
-std::optional<Request> parse(const QStringList& args, QString& error) {
-    Request r;
-    int commands = 0;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--import") || a == QLatin1String("--export")) {
-            if (++commands > 1) {
-                error = QStringLiteral("Give one of --import and --export, once.");
-                return std::nullopt;
-            }
-            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
-                error = QStringLiteral("%1 needs the name of a CSV file.").arg(a);
-                return std::nullopt;
-            }
-            r.import = a == QLatin1String("--import");
-            r.file = args[++i];
-        } else if (a == QLatin1String("--dry-run")) {
-            r.dryRun = true;
-        } else if (a == QLatin1String("--skip-refused")) {
-            r.skipRefused = true;
-        } else {
-            error = QStringLiteral("Unknown argument \"%1\".").arg(a);
-            return std::nullopt;
-        }
-    }
-    if (commands == 0) {
-        error = QStringLiteral("Give --import FILE.csv or --export FILE.csv.");
-        return std::nullopt;
-    }
-    if (!r.import && (r.dryRun || r.skipRefused)) {
-        error = QStringLiteral("--dry-run and --skip-refused go with --import only.");
-        return std::nullopt;
-    }
-    return r;
-}
+using Request = TransferRequest;
 
 bool isTerminal(QTextStream& stream) {
     const auto* file = qobject_cast<QFile*>(stream.device());
@@ -147,6 +105,7 @@ private:
 QString importLine(const Request& r, const ImportSummary& s) {
     QStringList parts;
     const bool blocked = s.refused > 0 && !r.skipRefused;
+    const QString catalogue = QFileInfo(r.catalogue).fileName();
     if (blocked) {
         parts << QStringLiteral("Nothing imported from \"%1\": %2 refused (listed above); %3 "
                                 "would be imported with --skip-refused")
@@ -156,7 +115,7 @@ QString importLine(const Request& r, const ImportSummary& s) {
                      .arg(r.file, albums(s.accepted));
     } else if (s.stored) {
         parts << QStringLiteral("Imported %1 from \"%2\" into \"%3\"")
-                     .arg(albums(s.accepted), r.file, QLatin1String(kCatalogueFileName));
+                     .arg(albums(s.accepted), r.file, catalogue);
     } else {
         parts << QStringLiteral("Nothing to import from \"%1\"").arg(r.file);
     }
@@ -246,36 +205,17 @@ int runExport(const Request& r, const QString& catalogue, QTextStream& out, QTex
 
 } // namespace
 
-bool isTransferCommand(const QStringList& args) {
-    return args.contains(QLatin1String("--import")) || args.contains(QLatin1String("--export"));
-}
-
-QString transferCommandHelp() {
-    return QStringLiteral(
-        "  --import FILE.csv    Add the albums of a CSV file to the catalogue in this folder\n"
-        "                       (our own export, an online collection export, or any CSV whose\n"
-        "                       first line names some of the fields). Rows that are refused\n"
-        "                       are listed and nothing is stored; albums already in the\n"
-        "                       catalogue are skipped.\n"
-        "    --dry-run          Check the file and say what would be imported; store nothing.\n"
-        "    --skip-refused     Store the accepted rows even when others are refused.\n"
-        "  --export FILE.csv    Write every album of the catalogue in this folder to a CSV "
-        "file.\n");
-}
-
-int runTransferCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString error;
-    const std::optional<Request> request = parse(args, error);
-    if (!request) {
-        err << error << "\nUsage:\n" << transferCommandHelp();
-        err.flush();
-        return 1;
+int runTransferCommand(const TransferRequest& given, QTextStream& out, QTextStream& err) {
+    TransferRequest request = given;
+    if (request.catalogue.isEmpty()) {
+        request.catalogue = QDir::current().absoluteFilePath(QLatin1String(kCatalogueFileName));
     }
-    const QString catalogue = QDir::current().absoluteFilePath(QLatin1String(kCatalogueFileName));
+    const QString& catalogue = request.catalogue;
     int status = 1;
     try {
-        status = request->import ? runImport(*request, catalogue, out, err)
-                                 : runExport(*request, catalogue, out, err);
+        status = request.kind == TransferRequest::Kind::Import
+                     ? runImport(request, catalogue, out, err)
+                     : runExport(request, catalogue, out, err);
     } catch (const TransferError& e) {
         err << e.message() << '\n';
     } catch (const DbError& e) {

@@ -1,4 +1,5 @@
 // The command line's --import and --export, run in a folder of their own as a user would.
+#include "app/command_line.h"
 #include "store/catalogue_file.h"
 #include "store/catalogue_lock.h"
 #include "support/test_support.h"
@@ -25,7 +26,14 @@ protected:
         Outcome o;
         QTextStream out(&o.out);
         QTextStream err(&o.err);
-        o.status = runTransferCommand(args, out, err);
+        // The program's one parser reads the arguments, as the program does.
+        const CommandLine command = parseCommandLine(args);
+        if (command.action != CommandLine::Action::Transfer) {
+            o.status = 1;
+            o.err = command.error;
+            return o;
+        }
+        o.status = runTransferCommand(command.transfer, out, err);
         return o;
     }
     QString catalogue() const { return folder.file(QStringLiteral("Cratewise Data.cwf")); }
@@ -130,7 +138,8 @@ TEST_F(TransferCommandTest, ExportWithoutACatalogueAndBadArgumentsExitOne) {
           QStringList{"--import", "a.csv", "--force"}}) {
         const Outcome o = run(args);
         EXPECT_EQ(o.status, 1) << args.join(' ').toStdString();
-        EXPECT_TRUE(o.err.contains("--import FILE.csv")) << o.err.toStdString();
+        // The program's parser refuses them, with the words its own table test checks.
+        EXPECT_FALSE(o.err.isEmpty()) << args.join(' ').toStdString();
     }
     const Outcome missing = run({"--import", "missing.csv"});
     EXPECT_EQ(missing.status, 1);
