@@ -1,3 +1,4 @@
+#include "app/catalogue_holder.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
 #include "app/qt_translations.h"
@@ -26,6 +27,16 @@ int runTransfer(int argc, char** argv, const cw::CommandLine& command) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
+    const cw::HolderKind kind = command.transfer.kind == cw::TransferRequest::Kind::Import
+                                    ? cw::HolderKind::Import
+                                    : cw::HolderKind::Export;
+    const cw::HolderAnswer held = cw::askHolder(command.catalogue, false);
+    if (held.state == cw::HolderAnswer::State::Answered) {
+        err << "cratewise: " << cw::heldMessage(command.catalogue, held.kind, kind) << '\n';
+        return 1;
+    }
+    // A window started meanwhile is told what holds the catalogue.
+    const cw::HolderServer holder(command.catalogue, kind);
     return cw::runTransferCommand(command.transfer, out, err);
 }
 
@@ -109,6 +120,22 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(cw::cratewiseIcon());
 
     cw::QtWindowServices services;
+    // A Cratewise of this user's holding the catalogue already: it comes to the front, and
+    // this start ends before any splash.
+    const cw::HolderAnswer held = cw::askHolder(command.catalogue, true);
+    if (held.state == cw::HolderAnswer::State::Answered) {
+        if (held.kind == cw::HolderKind::Window) {
+            print(stderr, QStringLiteral("cratewise: \"%1\" is open in Cratewise already; its "
+                                         "window is brought to the front.\n")
+                              .arg(command.catalogue));
+            return 0;
+        }
+        const QString message =
+            cw::heldMessage(command.catalogue, held.kind, cw::HolderKind::Window);
+        print(stderr, QStringLiteral("cratewise: ") + message + QLatin1Char('\n'));
+        services.messageBox(message, cw::MsgExclamation, cw::kApplicationTitle);
+        return 1;
+    }
     cw::StartupOptions options;
     options.cataloguePath = command.catalogue;
     return cw::runCratewise(app, services, options);

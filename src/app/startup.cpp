@@ -1,11 +1,13 @@
 #include "app/startup.h"
 
+#include "app/catalogue_holder.h"
 #include "app/frm_info.h"
 #include "app/frm_splash.h"
 #include "app/memory_check.h"
 #include "app/memory_status_source.h"
 #include "app/termination_signals.h"
 #include "main_window/frm_data_ent.h"
+#include "services/bring_to_front.h"
 #include "services/install_paths.h"
 #include "services/modal_show.h"
 #include "services/owner_activation.h"
@@ -40,6 +42,25 @@ CratewiseProgram::CratewiseProgram(WindowServices& services, const StartupOption
     // A quit that came by none of those (the session manager's own) still stores the edit.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_.get(),
                      [this] { window_->endForSession(stderr); });
+    listenForOtherStarts();
+}
+
+void CratewiseProgram::listenForOtherStarts() {
+    if (holder_) {
+        return;
+    }
+    auto holder =
+        std::make_unique<HolderServer>(window_->cataloguePath(), HolderKind::Window, [this] {
+            // During the splash the main window is hidden: the splash comes forward instead.
+            QWidget* target =
+                window_->isVisible() ? window_.get() : QApplication::activeModalWidget();
+            if (target) {
+                bringToFront(*target);
+            }
+        });
+    if (holder->isListening()) {
+        holder_ = std::move(holder);
+    }
 }
 
 void CratewiseProgram::endForSession() {
@@ -59,6 +80,7 @@ void CratewiseProgram::endForSession() {
 }
 
 CratewiseProgram::~CratewiseProgram() {
+    holder_.reset();
     // The About box belongs to the main window: let it go first.
     about_.reset();
 }
@@ -85,6 +107,8 @@ bool CratewiseProgram::start() {
         status_ = status_ != 0 ? status_ : 1;
         return false;
     }
+    // A catalogue made by this start exists only now.
+    listenForOtherStarts();
     takeInput();
     return true;
 }

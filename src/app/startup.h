@@ -8,6 +8,7 @@ class QApplication;
 namespace cw {
 
 class AboutBox;
+class HolderServer;
 class MemoryStatusSource;
 class WindowServices;
 class TerminationSignals;
@@ -54,12 +55,15 @@ private:
     void end(int status);
     // A signal or the session manager: every box closed, then the window ends without asking.
     void endForSession();
+    // Answers the catalogue's later starts (it raises the window), once the file exists.
+    void listenForOtherStarts();
 
     WindowServices& services_;
     StartupOptions options_;
     std::unique_ptr<frmDataEnt> window_;
     std::unique_ptr<AboutBox> about_;
     std::unique_ptr<TerminationSignals> signals_;
+    std::unique_ptr<HolderServer> holder_;
     bool ended_ = false;
     int status_ = 0;
 };

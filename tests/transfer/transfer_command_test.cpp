@@ -98,9 +98,10 @@ TEST_F(TransferCommandTest, ACatalogueInUseIsRefusedWithTheProgramsMessage) {
          {QStringList{"--import", "a.csv"}, QStringList{"--export", "b.csv"}}) {
         const Outcome o = run(args);
         EXPECT_EQ(o.status, 1);
-        EXPECT_EQ(o.err, QStringLiteral("The catalogue \"%1\" is in use by another Cratewise "
-                                        "window. Close that window, or open another folder.\n")
-                             .arg(catalogue()));
+        EXPECT_TRUE(o.err.startsWith(QStringLiteral("The catalogue \"%1\" is in use by a "
+                                                    "Cratewise that cannot be asked from here")
+                                         .arg(catalogue())))
+            << o.err.toStdString();
         EXPECT_EQ(o.out, "");
     }
     EXPECT_EQ(stored(), 0);
