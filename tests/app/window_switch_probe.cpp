@@ -71,6 +71,30 @@ void typeIntoArtist(cw::frmDataEnt& window, const QString& text, const QString& 
     }
 }
 
+// What the window asks the manager to offer (_MOTIF_WM_HINTS functions: 0x8 minimize,
+// 0x10 maximize), and what the manager offers: a fixed-size window never maximizes, and a
+// dialog asks for no minimize (some managers still offer one in their window menu).
+void checkAllowedActions(QWidget& w, const QString& what, bool dialog) {
+    const QString props =
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-id"), QString::number(w.winId()),
+             QStringLiteral("_NET_WM_ALLOWED_ACTIONS"), QStringLiteral("_MOTIF_WM_HINTS")});
+    std::printf("%s: %s", qPrintable(what), qPrintable(props));
+    const QRegularExpression motif(
+        QStringLiteral("_MOTIF_WM_HINTS\\S* = (0x[0-9a-f]+), (0x[0-9a-f]+)"));
+    const auto m = motif.match(props);
+    const uint functions = m.hasMatch() && (m.captured(1).toUInt(nullptr, 16) & 1) != 0
+                               ? m.captured(2).toUInt(nullptr, 16)
+                               : 0x1u; // no functions given: all
+    if ((functions & (0x1u | 0x10u)) != 0 ||
+        props.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE"))) {
+        fail(what + QStringLiteral(" is fixed in size but offers to maximize"));
+    }
+    if (dialog && (functions & (0x1u | 0x8u)) != 0) {
+        fail(what + QStringLiteral(" asks for a minimize button (it would hide the main window)"));
+    }
+}
+
 // Opens a window of ours with open, waits until the manager holds it active, closes it with
 // the key given, and checks the main window is active again with the focus in Artist.
 void closeWithKey(cw::frmDataEnt& window, const QString& what, const std::function<void()>& open,
@@ -82,6 +106,7 @@ void closeWithKey(cw::frmDataEnt& window, const QString& what, const std::functi
         QWidget* box = QApplication::activeWindow();
         if (!pressed && box && box != &window && managersActiveWindow() == box->winId()) {
             pressed = true;
+            checkAllowedActions(*box, what, true);
             keys({QStringLiteral("key"), key});
         }
     });
@@ -187,6 +212,7 @@ int main(int argc, char** argv) {
     } else {
         typeIntoArtist(window, QStringLiteral("xyz"), QStringLiteral("Alt+Tab"));
     }
+    checkAllowedActions(window, QStringLiteral("the main window"), false);
 
     closeWithKey(
         window, QStringLiteral("the Delete Record box"),
