@@ -9,6 +9,8 @@
 #include "services/window_icon.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -63,6 +65,17 @@ frmInfo::frmInfo(WindowServices& services, QWidget* owner)
 
 frmInfo::~frmInfo() = default;
 
+void frmInfo::showCatalogue(const QString& path) {
+    const QFileInfo file(path);
+    lblbInfo2_->setText(lblbInfo2_->fontMetrics().elidedText(
+        QStringLiteral("Catalogue: ") + file.fileName(), Qt::ElideMiddle, lblbInfo2_->width()));
+    if (file.absolutePath() != QDir::current().absolutePath()) {
+        lblInfo3_->setText(lblInfo3_->fontMetrics().elidedText(
+            QStringLiteral("in ") + QDir::toNativeSeparators(file.absolutePath()), Qt::ElideMiddle,
+            lblInfo3_->width()));
+    }
+}
+
 QLabel* frmInfo::addLabel(const char* name, const QString& text, const QRect& place,
                           Qt::Alignment alignment) {
     auto* label = new QLabel(text, this);
@@ -106,6 +119,9 @@ void AboutBox::showModal() {
     if (!box_) {
         box_ = new frmInfo(services_, &owner_);
         box_->setHelpCommand(helpCommand_);
+        if (!catalogue_.isEmpty()) {
+            box_->showCatalogue(catalogue_);
+        }
     }
     cw::showModal(*box_);
     // The modal show has returned, so nothing of the box is on the stack any more.

@@ -32,6 +32,7 @@ CratewiseProgram::CratewiseProgram(WindowServices& services, const StartupOption
       about_(std::make_unique<AboutBox>(services, *window_,
                                         [this] { window_->mnuContents_Click(); })) {
     reactivateOwnerWhenWindowsClose(*window_);
+    about_->setCatalogue(window_->cataloguePath());
     window_->setAboutCommand([this] { about_->showModal(); });
     QObject::connect(window_.get(), &frmDataEnt::endProgram, window_.get(),
                      [this](int status) { end(status); });

@@ -65,7 +65,8 @@ TEST_P(SecondLaunchX11, RaisesTheRunningWindowAndEndsWithStatusZero) {
         [&] {
             return tool("xprop", {"-root", "_NET_WORKAREA"}).contains("=");
         },
-        10000));
+        20000))
+        << manager.toStdString() << " did not come up: " << session.managerOutput().toStdString();
 
     QTemporaryDir folder;
     const QString catalogue = QDir(folder.path()).absoluteFilePath("Cratewise Data.cwf");
