@@ -104,8 +104,11 @@ bool CratewiseProgram::start() {
         services_.messageBox(QString::fromUtf8(e.what()), MsgExclamation, kApplicationTitle);
     }
     if (!usable) {
-        ended_ = true;
-        status_ = status_ != 0 ? status_ : 1;
+        // Ended meanwhile by a signal or the session: with the status that gave.
+        if (!ended_) {
+            ended_ = true;
+            status_ = status_ != 0 ? status_ : 1;
+        }
         return false;
     }
     // A catalogue made by this start exists only now.
@@ -158,7 +161,8 @@ bool CratewiseProgram::loadPrelude() {
     // 4. Close it once more: it is closed already, so this opens nothing and discards it.
     splash->close();
     splash.reset();
-    return true;
+    // A signal or the session's end during the splash: nothing is opened or made.
+    return !ended_;
 }
 
 int CratewiseProgram::exec() {

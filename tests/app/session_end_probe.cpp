@@ -22,15 +22,24 @@ int main(int argc, char** argv) {
     const int field = args.value(1).toInt();
     const QString text = args.value(2);
     const bool withBox = args.contains(QStringLiteral("--box"));
+    const bool duringSplash = args.contains(QStringLiteral("--splash"));
 
     cw::RecordingWindowServices services;
     cw::MemoryStatus status;
     status.memoryLoad = 50;
     const cw::FixedMemoryStatusSource source(status);
     cw::StartupOptions options;
-    options.splashIntervalMs = 10;
+    options.splashIntervalMs = duringSplash ? 60000 : 10;
     options.memorySource = &source;
     cw::CratewiseProgram program(services, options);
+    QObject splashScope;
+    if (duringSplash) {
+        QTimer::singleShot(0, &splashScope, [] {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        });
+        return program.start() ? 2 : program.exitStatus();
+    }
     if (!program.start()) {
         std::printf("the start-up ended the program\n");
         return 2;

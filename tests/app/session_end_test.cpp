@@ -4,6 +4,7 @@
 #include "store/sqlite_database.h"
 #include "support/test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -12,6 +13,24 @@
 
 namespace cw {
 namespace {
+
+TEST(SessionEnd, ASignalDuringTheSplashEndsWithNothingMade) {
+    QTemporaryDir folder;
+    QProcess probe;
+    probe.setWorkingDirectory(folder.path());
+    probe.start(QStringLiteral(CW_SESSION_END_PROBE), {"1", "x", "--splash"});
+    ASSERT_TRUE(probe.waitForStarted(10000));
+    QByteArray out;
+    while (!out.contains("ready\n") && probe.waitForReadyRead(20000)) {
+        out += probe.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("ready\n")) << out.toStdString();
+    ::kill(pid_t(probe.processId()), SIGTERM);
+    ASSERT_TRUE(probe.waitForFinished(20000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
 
 TEST(SessionEnd, ASignalStoresThePendingEditAndClosesTheCatalogue) {
     struct Case {
