@@ -107,6 +107,17 @@ void closeWithKey(cw::frmDataEnt& window, const QString& what, const std::functi
         if (!pressed && box && box != &window && managersActiveWindow() == box->winId()) {
             pressed = true;
             checkAllowedActions(*box, what, true);
+            // A transient dialog of the main window: the manager keeps it over the window and
+            // never lists it apart.
+            const QString transient =
+                run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(box->winId()),
+                                              QStringLiteral("WM_TRANSIENT_FOR")});
+            const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-f]+)"));
+            const auto m = id.match(transient);
+            if (!m.hasMatch() || WId(m.captured(1).toULongLong(nullptr, 16)) != window.winId()) {
+                fail(what + QStringLiteral(" is not a transient dialog of the main window (%1)")
+                                .arg(transient.trimmed()));
+            }
             keys({QStringLiteral("key"), key});
         }
     });
