@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -95,6 +96,16 @@ void checkAllowedActions(QWidget& w, const QString& what, bool dialog) {
     }
 }
 
+// The window w is a transient dialog of, in hex; empty when none.
+QString transientFor(QWidget& w) {
+    const QString prop =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w.winId()),
+                                      QStringLiteral("WM_TRANSIENT_FOR")});
+    const QRegularExpression id(QStringLiteral("window id # 0x([0-9a-f]+)"));
+    const auto m = id.match(prop);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 // Opens a window of ours with open, waits until the manager holds it active, closes it with
 // the key given, and checks the main window is active again with the focus in Artist.
 void closeWithKey(cw::frmDataEnt& window, const QString& what, const std::function<void()>& open,
@@ -109,14 +120,10 @@ void closeWithKey(cw::frmDataEnt& window, const QString& what, const std::functi
             checkAllowedActions(*box, what, true);
             // A transient dialog of the main window: the manager keeps it over the window and
             // never lists it apart.
-            const QString transient =
-                run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(box->winId()),
-                                              QStringLiteral("WM_TRANSIENT_FOR")});
-            const QRegularExpression id(QStringLiteral("window id # (0x[0-9a-f]+)"));
-            const auto m = id.match(transient);
-            if (!m.hasMatch() || WId(m.captured(1).toULongLong(nullptr, 16)) != window.winId()) {
+            if (const QString transient = transientFor(*box);
+                transient != QString::number(window.winId(), 16)) {
                 fail(what + QStringLiteral(" is not a transient dialog of the main window (%1)")
-                                .arg(transient.trimmed()));
+                                .arg(transient));
             }
             keys({QStringLiteral("key"), key});
         }
@@ -204,10 +211,40 @@ int main(int argc, char** argv) {
         std::printf("the covering window did not take the keyboard\n");
         return 2;
     }
+    const WId coverWindow = managersActiveWindow();
+
+    // A box raised while none of our windows is active is still a dialog of the main window,
+    // kept over it, never a free window behind the other program's.
+    {
+        QString transient;
+        QTimer look;
+        look.setInterval(50);
+        look.callOnTimeout([&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->isVisible()) {
+                transient = transientFor(*box);
+                box->accept();
+            }
+        });
+        look.start();
+        services.messageBox(QStringLiteral("A box of ours"), cw::MsgExclamation, QString());
+        look.stop();
+        if (transient != QString::number(window.winId(), 16)) {
+            fail(QStringLiteral("a box raised behind another program's window is not a dialog "
+                                "of the main window (WM_TRANSIENT_FOR %1)")
+                     .arg(transient.isEmpty() ? QStringLiteral("unset") : transient));
+        }
+    }
+    // The cover takes the keys back, as a click on it would give them.
+    keys({QStringLiteral("windowactivate"), QString::number(coverWindow)});
+    if (!QTest::qWaitFor([&] { return managersActiveWindow() == coverWindow; }, 10000)) {
+        std::printf("the covering window did not take the keyboard back\n");
+        return 2;
+    }
+
     // The manager's own switching, as a user presses it: Alt held, Tab, Alt let go, each a
     // key event of its own. A manager too busy to take the grab in time misses the Tab; the
     // user would press again, and so does the probe while the cover still holds the keys.
-    const WId coverWindow = managersActiveWindow();
     bool back = false;
     for (int attempt = 0; attempt < 3 && !back; ++attempt) {
         if (managersActiveWindow() != coverWindow) {
