@@ -2,6 +2,7 @@
 
 // A private X server (Xvfb) with a window manager (openbox, when it is installed), for the
 // tests whose subject only a real X server shows: taskbar states, which window is active.
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -72,11 +73,20 @@ public:
                     ? QStringList{QStringLiteral("--replace"), QStringLiteral("--x11"),
                                   QStringLiteral("--sm-disable")}
                     : QStringList{};
-            manager_.process.start(program, args);
-            if (!manager_.process.waitForStarted(10000)) {
-                why = manager + QStringLiteral(" did not start");
-                return false;
+            // A manager that gives up at once (the new server not ready for it under load)
+            // is started again, a few times.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                manager_.process.start(program, args);
+                if (!manager_.process.waitForStarted(10000)) {
+                    why = manager + QStringLiteral(" did not start");
+                    return false;
+                }
+                if (managerCameUp()) {
+                    return true;
+                }
             }
+            why = manager + QStringLiteral(" ended at once: ") + managerOutput();
+            return false;
         }
         return true;
     }
@@ -112,6 +122,26 @@ public:
     }
 
 private:
+    // Waits until the manager announces itself on the root window, or ends.
+    bool managerCameUp() {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000) {
+            if (manager_.process.waitForFinished(50)) {
+                return false;
+            }
+            QProcess xprop;
+            xprop.setProcessEnvironment(env_);
+            xprop.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            if (xprop.waitForFinished(5000) &&
+                xprop.readAllStandardOutput().contains("window id")) {
+                return true;
+            }
+        }
+        return manager_.process.state() != QProcess::NotRunning;
+    }
+
     Child server_;
     Child manager_;
     QProcessEnvironment env_;
