@@ -1,7 +1,8 @@
 // Runs the real start-up in the current folder's catalogue (offscreen), types an edit into
 // the field given and says "ready" on stdout; the test then ends it with a real signal. With
 // --box the About box is up when the signal comes. Exit status: the program's own, or 2 when
-// the probe could not run.
+// the probe could not run. With --quit the probe does not wait for a signal: it quits the
+// application as the session manager's end of the session does.
 #include "app/memory_status_source.h"
 #include "app/startup.h"
 #include "main_window/frm_data_ent.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     const QString text = args.value(2);
     const bool withBox = args.contains(QStringLiteral("--box"));
     const bool duringSplash = args.contains(QStringLiteral("--splash"));
+    const bool quit = args.contains(QStringLiteral("--quit"));
 
     cw::RecordingWindowServices services;
     cw::MemoryStatus status;
@@ -56,7 +58,9 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &scope, [&] {
         std::printf("ready\n");
         std::fflush(stdout);
-        if (withBox) {
+        if (quit) {
+            QCoreApplication::quit();
+        } else if (withBox) {
             window.action("mnuAbout")->trigger();
         }
     });

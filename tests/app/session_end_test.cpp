@@ -34,8 +34,8 @@ TEST(SessionEnd, ASignalDuringTheSplashEndsWithNothingMade) {
 
 TEST(SessionEnd, ASignalStoresThePendingEditAndClosesTheCatalogue) {
     struct Case {
-        int signal;
-        int field; // 1 Artist, 7 Year Recorded
+        int signal; // 0: no signal, the session manager's quit
+        int field;  // 1 Artist, 7 Year Recorded
         const char* typed;
         bool withBox;
         const char* artist; // what the catalogue holds afterwards
@@ -46,6 +46,7 @@ TEST(SessionEnd, ASignalStoresThePendingEditAndClosesTheCatalogue) {
         {SIGTERM, 1, "Vashti Bunyan", false, "Vashti Bunyan", 0, ""},
         {SIGHUP, 1, "Vashti Bunyan", false, "Vashti Bunyan", 0, ""},
         {SIGINT, 1, "Vashti Bunyan", false, "Vashti Bunyan", 0, ""},
+        {0, 1, "Vashti Bunyan", false, "Vashti Bunyan", 0, ""},
         // A box up over the window: it goes, and the edit is still stored.
         {SIGTERM, 1, "Vashti Bunyan", true, "Vashti Bunyan", 0, ""},
         // An edit the catalogue refuses stays unstored, and stderr says why.
@@ -66,6 +67,9 @@ TEST(SessionEnd, ASignalStoresThePendingEditAndClosesTheCatalogue) {
         if (c.withBox) {
             args << QStringLiteral("--box");
         }
+        if (c.signal == 0) {
+            args << QStringLiteral("--quit");
+        }
         probe.start(QStringLiteral(CW_SESSION_END_PROBE), args);
         ASSERT_TRUE(probe.waitForStarted(10000));
         QByteArray out;
@@ -73,7 +77,9 @@ TEST(SessionEnd, ASignalStoresThePendingEditAndClosesTheCatalogue) {
             out += probe.readAllStandardOutput();
         }
         ASSERT_TRUE(out.contains("ready\n")) << out.toStdString();
-        ::kill(pid_t(probe.processId()), c.signal);
+        if (c.signal != 0) {
+            ::kill(pid_t(probe.processId()), c.signal);
+        }
         ASSERT_TRUE(probe.waitForFinished(20000));
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(probe.exitCode(), c.status);
