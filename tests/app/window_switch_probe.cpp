@@ -109,7 +109,7 @@ QString transientFor(QWidget& w) {
 // Opens a window of ours with open, waits until the manager holds it active, closes it with
 // the key given, and checks the main window is active again with the focus in Artist.
 void closeWithKey(cw::frmDataEnt& window, const QString& what, const std::function<void()>& open,
-                  const QString& key) {
+                  const QString& key, bool dialog = true) {
     bool pressed = false;
     QTimer poll;
     poll.setInterval(50);
@@ -117,6 +117,10 @@ void closeWithKey(cw::frmDataEnt& window, const QString& what, const std::functi
         QWidget* box = QApplication::activeWindow();
         if (!pressed && box && box != &window && managersActiveWindow() == box->winId()) {
             pressed = true;
+            if (!dialog) {
+                keys({QStringLiteral("key"), key});
+                return;
+            }
             checkAllowedActions(*box, what, true);
             // A transient dialog of the main window: the manager keeps it over the window and
             // never lists it apart.
@@ -271,6 +275,13 @@ int main(int argc, char** argv) {
     closeWithKey(
         window, QStringLiteral("Find"), [&] { window.action("mnuFindRecord")->trigger(); },
         QStringLiteral("alt+c"));
+    // Secondary windows of their own, closed by the manager's own close key.
+    closeWithKey(
+        window, QStringLiteral("the help window"), [&] { window.action("mnuContents")->trigger(); },
+        QStringLiteral("alt+F4"), false);
+    closeWithKey(
+        window, QStringLiteral("the report by artist"),
+        [&] { window.action("mnuReportByArtist")->trigger(); }, QStringLiteral("alt+F4"), false);
     std::printf("Artist: \"%s\"\n", qPrintable(window.lineField(1)->text()));
 
     QObject scope;
