@@ -60,7 +60,7 @@ contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/cratewise ./usr/share/cratewise/CW10.hlp \
     "./usr/share/cratewise/report/cw data screen by artist.rpt" \
     "./usr/share/cratewise/report/cw datascreen by title.rpt" \
-    ./usr/share/applications/cratewise.desktop \
+    ./usr/share/applications/cratewise.desktop ./usr/share/mime/packages/cratewise.xml \
     ./usr/share/metainfo/io.github.cratewise.Cratewise.metainfo.xml \
     ./usr/share/man/man1/cratewise.1.gz ./usr/share/doc/cratewise/copyright \
     ./usr/share/icons/hicolor/scalable/apps/cratewise.svg \

@@ -4,14 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# SingleMainWindow is a desktop entry key that newer validators know; Debian 12's
-# validator predates it and calls it an unknown key. That one complaint is let through, and
-# nothing else.
-out=$(desktop-file-validate resources/cratewise.desktop 2>&1) || true
-errors=$(grep -v 'key "SingleMainWindow" in group "Desktop Entry", but keys extending' <<<"$out" |
-    grep -E "error" || true)
-[ -n "$out" ] && echo "$out"
-if [ -n "$errors" ]; then
+# Every message of the validator counts: a hint or a warning fails as an error does.
+if ! out=$(desktop-file-validate resources/cratewise.desktop 2>&1) || [ -n "$out" ]; then
+    echo "$out"
     echo "FAIL: desktop-file-validate resources/cratewise.desktop" >&2
     exit 1
 fi

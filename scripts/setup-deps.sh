@@ -40,6 +40,8 @@ test=(
     poppler-utils
     # Catalogues written by the sqlite3 program, as a user's other tools write them.
     sqlite3
+    # The catalogue file type as file managers see it: the MIME cache and GLib's reading of it.
+    shared-mime-info libglib2.0-bin
 )
 ci=(
     clang libclang-rt-14-dev clang-format

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transfer/transfer_request.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,19 +9,25 @@ namespace cw {
 
 // What the command line asks for. It is read from argv alone, before any window, file or
 // application object is made, so --version and --help answer on a machine with no display.
+// One parser reads every option: ours, the import's and export's (declared with the transfer)
+// and Qt's standard ones, each with one dash or two, its value after '=' or as the next
+// argument. Anything else is refused.
 struct CommandLine {
     enum class Action {
-        OpenWindow,  // no options: the catalogue in the current folder, in the window
+        OpenWindow,  // the catalogue named, or the current folder's, in the window
         ShowVersion, // --version
         ShowHelp,    // --help
-        Transfer,    // --import FILE [its options], or --export FILE [--for-spreadsheet]
+        Transfer,    // --import FILE [--dry-run] [--skip-refused] ..., or --export FILE ...
         Refuse,      // anything else: `error` says why
     };
     Action action = Action::OpenWindow;
-    // For Transfer: the arguments as given (without the program's name), to hand on whole.
-    QStringList arguments;
-    // For Transfer: "--import" or "--export".
-    QString transferOption;
+    // The catalogue's absolute path: FILE.cwf when one is given, else the current folder's
+    // "Cratewise Data.cwf". Every part of the program uses this one path.
+    QString catalogue;
+    // For Transfer: what to run (its catalogue is `catalogue`).
+    TransferRequest transfer;
+    // Qt's own options as Qt reads them ("-platform", "offscreen"), for QApplication's argv.
+    QStringList qtArguments;
     // For Refuse: one line naming the option or argument that is not understood.
     QString error;
 };
@@ -36,7 +44,8 @@ QString programVersion();
 // "Cratewise 1.0".
 QString versionText();
 
-// The usage: every option on a line of its own, and where the catalogue is.
+// The usage: every option of ours on a line of its own, within 80 columns, and where the
+// catalogue is.
 QString helpText();
 
 } // namespace cw

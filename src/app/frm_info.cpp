@@ -5,11 +5,12 @@
 #include "services/fonts.h"
 #include "services/handler_guard.h"
 #include "services/modal_show.h"
-#include "services/skip_taskbar.h"
 #include "services/twips.h"
 #include "services/window_icon.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -60,11 +61,20 @@ frmInfo::frmInfo(WindowServices& services, QWidget* owner)
     help->setObjectName(QStringLiteral("helpKey"));
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, &frmInfo::showHelp);
-
-    keepOutOfTaskbar(*this);
 }
 
 frmInfo::~frmInfo() = default;
+
+void frmInfo::showCatalogue(const QString& path) {
+    const QFileInfo file(path);
+    lblbInfo2_->setText(lblbInfo2_->fontMetrics().elidedText(
+        QStringLiteral("Catalogue: ") + file.fileName(), Qt::ElideMiddle, lblbInfo2_->width()));
+    if (file.absolutePath() != QDir::current().absolutePath()) {
+        lblInfo3_->setText(lblInfo3_->fontMetrics().elidedText(
+            QStringLiteral("in ") + QDir::toNativeSeparators(file.absolutePath()), Qt::ElideMiddle,
+            lblInfo3_->width()));
+    }
+}
 
 QLabel* frmInfo::addLabel(const char* name, const QString& text, const QRect& place,
                           Qt::Alignment alignment) {
@@ -109,6 +119,9 @@ void AboutBox::showModal() {
     if (!box_) {
         box_ = new frmInfo(services_, &owner_);
         box_->setHelpCommand(helpCommand_);
+        if (!catalogue_.isEmpty()) {
+            box_->showCatalogue(catalogue_);
+        }
     }
     cw::showModal(*box_);
     // The modal show has returned, so nothing of the box is on the stack any more.

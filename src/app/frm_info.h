@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <functional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -24,6 +25,9 @@ public:
     QLabel* lblInfo1() const { return lblInfo1_; }
     QLabel* lblbInfo2() const { return lblbInfo2_; }
     QLabel* lblInfo3() const { return lblInfo3_; }
+    // Names the catalogue open in the window: its file, and its folder when that is not the
+    // one the program was started from (the path shortened in its middle to fit).
+    void showCatalogue(const QString& path);
     QLabel* Label1() const { return Label1_; }
     QLabel* lblInfo4() const { return lblInfo4_; }
     QLabel* Label2() const { return Label2_; }
@@ -71,6 +75,8 @@ public:
     AboutBox& operator=(const AboutBox&) = delete;
 
     void showModal();
+    // The catalogue the box names (the main window's).
+    void setCatalogue(QString path) { catalogue_ = std::move(path); }
     // The loaded box, or null.
     frmInfo* box() const { return box_; }
 
@@ -78,6 +84,7 @@ private:
     WindowServices& services_;
     QWidget& owner_;
     std::function<void()> helpCommand_;
+    QString catalogue_;
     // Owned by owner_, so a hidden box goes with the main window.
     QPointer<frmInfo> box_;
 };

@@ -1,3 +1,4 @@
+#include "app/catalogue_holder.h"
 #include "app/command_line.h"
 #include "app/display_check.h"
 #include "app/qt_translations.h"
@@ -14,6 +15,7 @@
 #include <QTextStream>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -21,13 +23,47 @@ void print(std::FILE* stream, const QString& text) {
     std::fputs(text.toLocal8Bit().constData(), stream);
 }
 
-// Import and export work on the catalogue of the current folder with no window or display.
+// Import and export work on the catalogue with no window or display.
 int runTransfer(int argc, char** argv, const cw::CommandLine& command) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return cw::runTransferCommand(command.arguments, out, err);
+    const cw::HolderKind kind = command.transfer.kind == cw::TransferRequest::Kind::Import
+                                    ? cw::HolderKind::Import
+                                    : cw::HolderKind::Export;
+    const cw::HolderAnswer held = cw::askHolder(command.catalogue, false);
+    if (held.state == cw::HolderAnswer::State::Answered) {
+        err << "cratewise: " << cw::heldMessage(command.catalogue, held.kind, kind) << '\n';
+        return 1;
+    }
+    // A window started meanwhile is told what holds the catalogue.
+    const cw::HolderServer holder(command.catalogue, kind);
+    return cw::runTransferCommand(command.transfer, out, err);
 }
+
+// QApplication's argv: the program's name and Qt's own options, as Qt reads them. Qt keeps
+// the pointers for the application's life.
+class QtArguments {
+public:
+    QtArguments(const char* program, const QStringList& options) {
+        bytes_.push_back(QByteArray(program));
+        for (const QString& o : options) {
+            bytes_.push_back(o.toLocal8Bit());
+        }
+        for (QByteArray& b : bytes_) {
+            pointers_.push_back(b.data());
+        }
+        pointers_.push_back(nullptr);
+        argc_ = int(bytes_.size());
+    }
+    int& argc() { return argc_; }
+    char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<QByteArray> bytes_;
+    std::vector<char*> pointers_;
+    int argc_ = 0;
+};
 
 // The options answered on the terminal, with no window and no display.
 int answerOnTerminal(int argc, char** argv, const cw::CommandLine& command) {
@@ -58,14 +94,21 @@ int main(int argc, char** argv) {
     if (command.action != cw::CommandLine::Action::OpenWindow) {
         return answerOnTerminal(argc, argv, command);
     }
-    if (const std::optional<QString> missing = cw::missingDisplay(cw::systemDisplayEnvironment())) {
+    cw::DisplayEnvironment display = cw::systemDisplayEnvironment();
+    // -platform on the command line outranks QT_QPA_PLATFORM, for Qt and so for the check.
+    if (const qsizetype at = command.qtArguments.indexOf(QStringLiteral("-platform"));
+        at >= 0 && at + 1 < command.qtArguments.size()) {
+        display.platform = command.qtArguments.at(at + 1).toLocal8Bit();
+    }
+    if (const std::optional<QString> missing = cw::missingDisplay(display)) {
         print(stderr, *missing + QLatin1Char('\n'));
         return 1;
     }
 
     cw::installFontWarningFilter();
+    QtArguments qtArguments(argc > 0 ? argv[0] : "cratewise", command.qtArguments);
     std::optional<cw::PlatformFailureGuard> platformGuard(std::in_place);
-    QApplication app(argc, argv);
+    QApplication app(qtArguments.argc(), qtArguments.argv());
     platformGuard.reset();
 
     QApplication::setApplicationName(QStringLiteral("Cratewise"));
@@ -79,5 +122,23 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(cw::cratewiseIcon());
 
     cw::QtWindowServices services;
-    return cw::runCratewise(app, services);
+    // A Cratewise of this user's holding the catalogue already: it comes to the front, and
+    // this start ends before any splash.
+    const cw::HolderAnswer held = cw::askHolder(command.catalogue, true);
+    if (held.state == cw::HolderAnswer::State::Answered) {
+        if (held.kind == cw::HolderKind::Window) {
+            print(stderr, QStringLiteral("cratewise: \"%1\" is open in Cratewise already; its "
+                                         "window is brought to the front.\n")
+                              .arg(command.catalogue));
+            return 0;
+        }
+        const QString message =
+            cw::heldMessage(command.catalogue, held.kind, cw::HolderKind::Window);
+        print(stderr, QStringLiteral("cratewise: ") + message + QLatin1Char('\n'));
+        services.messageBox(message, cw::MsgExclamation, cw::kApplicationTitle);
+        return 1;
+    }
+    cw::StartupOptions options;
+    options.cataloguePath = command.catalogue;
+    return cw::runCratewise(app, services, options);
 }

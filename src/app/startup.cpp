@@ -1,18 +1,24 @@
 #include "app/startup.h"
 
+#include "app/catalogue_holder.h"
 #include "app/frm_info.h"
 #include "app/frm_splash.h"
 #include "app/memory_check.h"
 #include "app/memory_status_source.h"
+#include "app/termination_signals.h"
 #include "main_window/frm_data_ent.h"
+#include "services/bring_to_front.h"
 #include "services/install_paths.h"
 #include "services/modal_show.h"
-#include "services/skip_taskbar.h"
+#include "services/owner_activation.h"
 #include "services/window_services.h"
 #include "store/catalogue_file.h"
 #include "store/catalogue_read_ahead.h"
 
 #include <QApplication>
+#include <QSessionManager>
+#include <QThread>
+#include <QTimer>
 #include <cstdint>
 #include <exception>
 
@@ -20,16 +26,62 @@ namespace cw {
 
 CratewiseProgram::CratewiseProgram(WindowServices& services, const StartupOptions& options)
     : services_(services), options_(options),
-      window_(std::make_unique<frmDataEnt>(services, catalogueFilePathInCurrentDirectory())),
+      window_(std::make_unique<frmDataEnt>(services, options.cataloguePath.isEmpty()
+                                                         ? catalogueFilePathInCurrentDirectory()
+                                                         : options.cataloguePath)),
       about_(std::make_unique<AboutBox>(services, *window_,
                                         [this] { window_->mnuContents_Click(); })) {
-    keepOutOfTaskbar(*window_);
+    reactivateOwnerWhenWindowsClose(*window_);
+    about_->setCatalogue(window_->cataloguePath());
     window_->setAboutCommand([this] { about_->showModal(); });
     QObject::connect(window_.get(), &frmDataEnt::endProgram, window_.get(),
                      [this](int status) { end(status); });
+    // A logout, a closed terminal or Ctrl+C ends the program as its close box does.
+    signals_ = std::make_unique<TerminationSignals>([this](int) { endForSession(); });
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, window_.get(),
+                     [this](QSessionManager&) { endForSession(); });
+    // A quit that came by none of those (the session manager's own) still stores the edit.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_.get(),
+                     [this] { window_->endForSession(stderr); });
+    listenForOtherStarts();
+}
+
+void CratewiseProgram::listenForOtherStarts() {
+    if (holder_) {
+        return;
+    }
+    auto holder =
+        std::make_unique<HolderServer>(window_->cataloguePath(), HolderKind::Window, [this] {
+            // During the splash the main window is hidden: the splash comes forward instead.
+            QWidget* target =
+                window_->isVisible() ? window_.get() : QApplication::activeModalWidget();
+            if (target) {
+                bringToFront(*target);
+            }
+        });
+    if (holder->isListening()) {
+        holder_ = std::move(holder);
+    }
+}
+
+void CratewiseProgram::endForSession() {
+    // A box (or the splash) runs its own event loop over the handler that raised it: close
+    // every modal window, and end once only the main loop is left, so no handler goes on
+    // after its box with the window gone.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isModal()) {
+            w->close();
+        }
+    }
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, window_.get(), [this] { endForSession(); });
+        return;
+    }
+    window_->endForSession(stderr);
 }
 
 CratewiseProgram::~CratewiseProgram() {
+    holder_.reset();
     // The About box belongs to the main window: let it go first.
     about_.reset();
 }
@@ -52,10 +104,15 @@ bool CratewiseProgram::start() {
         services_.messageBox(QString::fromUtf8(e.what()), MsgExclamation, kApplicationTitle);
     }
     if (!usable) {
-        ended_ = true;
-        status_ = status_ != 0 ? status_ : 1;
+        // Ended meanwhile by a signal or the session: with the status that gave.
+        if (!ended_) {
+            ended_ = true;
+            status_ = status_ != 0 ? status_ : 1;
+        }
         return false;
     }
+    // A catalogue made by this start exists only now.
+    listenForOtherStarts();
     takeInput();
     return true;
 }
@@ -104,7 +161,8 @@ bool CratewiseProgram::loadPrelude() {
     // 4. Close it once more: it is closed already, so this opens nothing and discards it.
     splash->close();
     splash.reset();
-    return true;
+    // A signal or the session's end during the splash: nothing is opened or made.
+    return !ended_;
 }
 
 int CratewiseProgram::exec() {

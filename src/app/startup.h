@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 
 class QApplication;
@@ -7,11 +8,15 @@ class QApplication;
 namespace cw {
 
 class AboutBox;
+class HolderServer;
 class MemoryStatusSource;
 class WindowServices;
+class TerminationSignals;
 class frmDataEnt;
 
 struct StartupOptions {
+    // The catalogue's absolute path; empty: "Cratewise Data.cwf" in the current folder.
+    QString cataloguePath;
     // How long the splash stays up; tests and benchmarks shorten it.
     int splashIntervalMs = 4000;
     // Where the memory check reads the memory status; null: the system's own (/proc).
@@ -48,11 +53,17 @@ private:
     // Focus in Artist and the window active, once it is shown and enabled.
     void takeInput();
     void end(int status);
+    // A signal or the session manager: every box closed, then the window ends without asking.
+    void endForSession();
+    // Answers the catalogue's later starts (it raises the window), once the file exists.
+    void listenForOtherStarts();
 
     WindowServices& services_;
     StartupOptions options_;
     std::unique_ptr<frmDataEnt> window_;
     std::unique_ptr<AboutBox> about_;
+    std::unique_ptr<TerminationSignals> signals_;
+    std::unique_ptr<HolderServer> holder_;
     bool ended_ = false;
     int status_ = 0;
 };

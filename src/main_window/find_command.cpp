@@ -2,7 +2,6 @@
 
 #include "find/frm_find.h"
 #include "main_window/record_binding.h"
-#include "services/skip_taskbar.h"
 
 namespace cw {
 
@@ -28,7 +27,6 @@ void frmDataEnt::mnuFindRecord_Click() {
                 },
                 this);
             find_->setHelpCommand([this] { mnuContents_Click(); });
-            keepOutOfTaskbar(*find_);
         }
         find_->show();
         find_->raise();

@@ -6,6 +6,7 @@
 #include "find/frm_find.h"
 #include "main_window/record_binding.h"
 #include <array>
+#include <cstdio>
 #include <functional>
 
 class QAction;
@@ -95,6 +96,10 @@ public slots:
     void mnuImport_Click();
     void mnuExport_Click();
     void mnuExit_Click();
+    // The session ends (a signal, the session manager's quit): nobody is there to answer a
+    // box, so a pending edit the catalogue accepts is stored, one it refuses is left and said
+    // on err, and the program ends (status 0, or 1 when an edit was left unstored).
+    void endForSession(std::FILE* err);
     void mnuCopy_Click();
     void mnuCut_Click();
     void mnuPaste_Click();

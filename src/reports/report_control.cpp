@@ -62,6 +62,10 @@ ReportOutputWindow* ReportControl::run() {
     window->setHelpCommand(helpCommand_);
     window->setGeometry(windowGeometry());
     window->show();
+    // A window the user asked for takes the keyboard; some managers would leave it behind the
+    // main window's focus otherwise.
+    window->raise();
+    window->activateWindow();
     services_.setMousePointer(PointerDefault);
     return window;
 }

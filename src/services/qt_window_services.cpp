@@ -1,6 +1,7 @@
 #include "services/qt_window_services.h"
 
 #include "services/limited_text_edit.h"
+#include "services/owner_activation.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,7 +50,13 @@ QtWindowServices::~QtWindowServices() {
 }
 
 MessageAnswer QtWindowServices::messageBox(const QString& prompt, int style, const QString& title) {
-    QMessageBox box(QApplication::activeWindow());
+    // A transient dialog of the window in front, or of the main window when none of ours is
+    // active: never a free window the manager may put behind the others.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) {
+        owner = QApplication::activeWindow() ? QApplication::activeWindow() : shownOwnerWindow();
+    }
+    QMessageBox box(owner);
     box.setWindowTitle(title.isEmpty() ? kApplicationTitle : title);
     box.setText(prompt);
     switch (style) {

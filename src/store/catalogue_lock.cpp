@@ -26,9 +26,14 @@ Held& held() {
 }
 
 [[noreturn]] void refuseInUse(const QString& path) {
-    throw DbError(ErrInUse, QStringLiteral("The catalogue \"%1\" is in use by another Cratewise "
-                                           "window. Close that window, or open another folder.")
-                                .arg(path));
+    // A Cratewise of this user's is asked first and answers what it is (see the program's
+    // start-up); one that is still locked after that cannot be asked from here.
+    throw DbError(ErrInUse,
+                  QStringLiteral("The catalogue \"%1\" is in use by a Cratewise that cannot be "
+                                 "asked from here: another user's window, import or export, or "
+                                 "one on another computer sharing the folder. Close it there, or "
+                                 "wait until it has finished, then try again.")
+                      .arg(path));
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
-#include <optional>
 #include <unistd.h>
 
 namespace cw {
@@ -23,16 +22,6 @@ namespace {
 
 // Every message of these commands on stderr begins so, as other command-line tools' do.
 constexpr char kPrefix[] = "cratewise: ";
-
-struct Request {
-    bool import = true;
-    QString file;
-    bool dryRun = false;
-    bool skipRefused = false;
-    bool shortenLong = false;
-    std::optional<TextEncoding> encoding;
-    bool forSpreadsheet = false;
-};
 
 // The names --encoding takes, as a user would write them.
 std::optional<TextEncoding> encodingNamed(const QString& name) {
@@ -50,64 +39,7 @@ std::optional<TextEncoding> encodingNamed(const QString& name) {
     return std::nullopt;
 }
 
-std::optional<Request> parse(const QStringList& args, QString& error) {
-    Request r;
-    int commands = 0;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--import") || a == QLatin1String("--export")) {
-            if (++commands > 1) {
-                error = QStringLiteral("Give one of --import and --export, once.");
-                return std::nullopt;
-            }
-            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
-                error = QStringLiteral("%1 needs the name of a CSV file.").arg(a);
-                return std::nullopt;
-            }
-            r.import = a == QLatin1String("--import");
-            r.file = args[++i];
-        } else if (a == QLatin1String("--dry-run")) {
-            r.dryRun = true;
-        } else if (a == QLatin1String("--skip-refused")) {
-            r.skipRefused = true;
-        } else if (a == QLatin1String("--shorten-long")) {
-            r.shortenLong = true;
-        } else if (a == QLatin1String("--for-spreadsheet")) {
-            r.forSpreadsheet = true;
-        } else if (a == QLatin1String("--encoding") || a.startsWith(QLatin1String("--encoding="))) {
-            const bool joined = a.contains(QLatin1Char('='));
-            if (!joined && i + 1 >= args.size()) {
-                error = QStringLiteral("--encoding needs windows-1252, latin-1 or utf-8.");
-                return std::nullopt;
-            }
-            const QString name = joined ? a.mid(a.indexOf(QLatin1Char('=')) + 1) : args[++i];
-            r.encoding = encodingNamed(name);
-            if (!r.encoding) {
-                error = QStringLiteral("--encoding takes windows-1252, latin-1 or utf-8, not "
-                                       "\"%1\".")
-                            .arg(name);
-                return std::nullopt;
-            }
-        } else {
-            error = QStringLiteral("Unknown argument \"%1\".").arg(a);
-            return std::nullopt;
-        }
-    }
-    if (commands == 0) {
-        error = QStringLiteral("Give --import FILE.csv or --export FILE.csv.");
-        return std::nullopt;
-    }
-    if (!r.import && (r.dryRun || r.skipRefused || r.shortenLong || r.encoding)) {
-        error = QStringLiteral("--dry-run, --skip-refused, --shorten-long and --encoding go with "
-                               "--import only.");
-        return std::nullopt;
-    }
-    if (r.import && r.forSpreadsheet) {
-        error = QStringLiteral("--for-spreadsheet goes with --export only.");
-        return std::nullopt;
-    }
-    return r;
-}
+using Request = TransferRequest;
 
 bool isTerminal(QTextStream& stream) {
     const auto* file = qobject_cast<QFile*>(stream.device());
@@ -200,6 +132,7 @@ QString importLine(const Request& r, const ImportSummary& s) {
     const std::int64_t refused = s.refusedInAll();
     const bool blocked = refused > 0 && !r.skipRefused;
     const bool longRefused = s.longRows > 0 && !s.shortened;
+    const QString catalogue = QFileInfo(r.catalogue).fileName();
     if (blocked) {
         QString line = QStringLiteral("Nothing imported from \"%1\": %2 refused (listed above)")
                            .arg(r.file, rows(refused));
@@ -217,7 +150,7 @@ QString importLine(const Request& r, const ImportSummary& s) {
                      .arg(r.file, albums(s.accepted));
     } else if (s.stored) {
         parts << QStringLiteral("Imported %1 from \"%2\" into \"%3\"")
-                     .arg(albums(s.accepted), r.file, QLatin1String(kCatalogueFileName));
+                     .arg(albums(s.accepted), r.file, catalogue);
     } else {
         parts << QStringLiteral("Nothing to import from \"%1\"").arg(r.file);
     }
@@ -292,7 +225,7 @@ int runImport(const Request& r, const QString& catalogue, QTextStream& out, QTex
     options.store = !r.dryRun;
     options.storeWhenRefused = r.skipRefused;
     options.shortenLong = r.shortenLong;
-    options.encoding = r.encoding.value_or(TextEncoding::Utf8);
+    options.encoding = encodingNamed(r.encoding).value_or(TextEncoding::Utf8);
     ImportSummary summary;
     QString closing; // what closing the catalogue could not do
     ProgressLine line(err, r.file,
@@ -362,43 +295,24 @@ int runExport(const Request& r, const QString& catalogue, QTextStream& out, QTex
 
 } // namespace
 
-bool isTransferCommand(const QStringList& args) {
-    return args.contains(QLatin1String("--import")) || args.contains(QLatin1String("--export"));
-}
-
-QString transferCommandHelp() {
-    return QStringLiteral(
-        "  --import FILE.csv    Add the albums of a CSV file to the catalogue in this folder\n"
-        "                       (our own export, an online collection export, or any CSV whose\n"
-        "                       first line names some of the fields). Rows that are refused\n"
-        "                       are listed and nothing is stored; albums already in the\n"
-        "                       catalogue are skipped.\n"
-        "    --dry-run          Check the file and say what would be imported; store nothing.\n"
-        "    --skip-refused     Store the accepted rows even when others are refused.\n"
-        "    --shorten-long     Import rows whose values are longer than their field with\n"
-        "                       those values shortened to fit (each one is listed).\n"
-        "    --encoding NAME    Read a file that is not UTF-8 as windows-1252, latin-1 or\n"
-        "                       utf-8 (a file with a byte-order mark reads as it says).\n"
-        "  --export FILE.csv    Write every album of the catalogue in this folder to a CSV\n"
-        "                       file.\n"
-        "    --for-spreadsheet  Put an apostrophe before values a spreadsheet would run\n"
-        "                       as formulas (=, +, -, @); the file then no longer\n"
-        "                       imports back exactly.\n");
-}
-
-int runTransferCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    QString error;
-    const std::optional<Request> request = parse(args, error);
-    if (!request) {
-        err << kPrefix << error << "\nUsage:\n" << transferCommandHelp();
+int runTransferCommand(const TransferRequest& given, QTextStream& out, QTextStream& err) {
+    TransferRequest request = given;
+    if (request.catalogue.isEmpty()) {
+        request.catalogue = QDir::current().absoluteFilePath(QLatin1String(kCatalogueFileName));
+    }
+    if (!request.encoding.isEmpty() && !encodingNamed(request.encoding)) {
+        err << kPrefix
+            << QStringLiteral("--encoding takes windows-1252, latin-1 or utf-8, not \"%1\".\n")
+                   .arg(request.encoding);
         err.flush();
         return 1;
     }
-    const QString catalogue = QDir::current().absoluteFilePath(QLatin1String(kCatalogueFileName));
+    const QString& catalogue = request.catalogue;
     int status = 1;
     try {
-        status = request->import ? runImport(*request, catalogue, out, err)
-                                 : runExport(*request, catalogue, out, err);
+        status = request.kind == TransferRequest::Kind::Import
+                     ? runImport(request, catalogue, out, err)
+                     : runExport(request, catalogue, out, err);
     } catch (const TransferError& e) {
         err << kPrefix << e.message() << '\n';
     } catch (const DbError& e) {

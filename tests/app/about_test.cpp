@@ -163,6 +163,21 @@ TEST_F(AboutBoxTest, ClosingTheMainWindowEndsTheProgramWithTheBoxHidden) {
     EXPECT_TRUE(program_->ended());
 }
 
+TEST(AboutBoxLayout, NamesTheCatalogueOpenInTheWindow) {
+    test::TempCurrentDir current;
+    RecordingWindowServices services;
+    QWidget owner;
+    frmInfo box(services, &owner);
+    const QString started = box.lblInfo3()->text();
+    box.showCatalogue(current.file("Cratewise Data.cwf"));
+    EXPECT_EQ(box.lblbInfo2()->text(), "Catalogue: Cratewise Data.cwf");
+    EXPECT_EQ(box.lblInfo3()->text(), started);
+
+    box.showCatalogue("/srv/music/shared/Vinyl.cwf");
+    EXPECT_EQ(box.lblbInfo2()->text(), "Catalogue: Vinyl.cwf");
+    EXPECT_EQ(box.lblInfo3()->text(), "in /srv/music/shared");
+}
+
 TEST(AboutBoxLayout, IsAFixedYellowBoxWithSixLinesAndADefaultOk) {
     RecordingWindowServices services;
     QWidget owner;

@@ -17,53 +17,109 @@ using Action = CommandLine::Action;
 namespace {
 
 TEST(CommandLineParse, EachFormIsReadFromTheArgumentsAlone) {
+    test::TempCurrentDir folder;
+    test::writeAll(folder.file("old.db"), "");
     struct Case {
         QStringList args;
         Action action;
         const char* error; // a part of the message, for Refuse
+        QStringList qt;    // what Qt is handed
     };
     const Case cases[] = {
-        {{}, Action::OpenWindow, ""},
-        {{"--version"}, Action::ShowVersion, ""},
-        {{"-version"}, Action::ShowVersion, ""},
-        {{"--help"}, Action::ShowHelp, ""},
-        {{"-h"}, Action::ShowHelp, ""},
-        {{"--help", "--frob"}, Action::Refuse, "frob"},
-        {{"--import", "a.csv"}, Action::Transfer, ""},
-        {{"--import=a.csv", "--dry-run", "--skip-refused"}, Action::Transfer, ""},
-        {{"--export", "out.csv"}, Action::Transfer, ""},
-        {{"--frob"}, Action::Refuse, "frob"},
-        {{"catalogue.cwf"}, Action::Refuse, "catalogue.cwf"},
-        {{"--import"}, Action::Refuse, "--import"},
-        {{"--import", ""}, Action::Refuse, "file name"},
-        {{"--import", "a.csv", "--export", "b.csv"}, Action::Refuse, "together"},
-        {{"--import", "a.csv", "--import", "b.csv"}, Action::Refuse, "more than once"},
-        {{"--export", "b.csv", "--dry-run"}, Action::Refuse, "--dry-run goes with --import"},
-        {{"--skip-refused"}, Action::Refuse, "--skip-refused goes with --import"},
+        {{}, Action::OpenWindow, "", {}},
+        {{"--version"}, Action::ShowVersion, "", {}},
+        {{"-version"}, Action::ShowVersion, "", {}},
+        {{"--help"}, Action::ShowHelp, "", {}},
+        {{"-h"}, Action::ShowHelp, "", {}},
+        {{"--version", "-help"}, Action::ShowHelp, "", {}},
+        {{"--help", "--frob"}, Action::Refuse, "frob", {}},
+        // Every option of ours with one dash or two, its value after '=' or on its own.
+        {{"--import", "a.csv"}, Action::Transfer, "", {}},
+        {{"-import", "a.csv"}, Action::Transfer, "", {}},
+        {{"--import=a.csv", "--dry-run", "--skip-refused"}, Action::Transfer, "", {}},
+        {{"-import=a.csv", "-dry-run"}, Action::Transfer, "", {}},
         {{"--import", "a.csv", "--shorten-long", "--encoding", "windows-1252"},
          Action::Transfer,
-         ""},
-        {{"--export", "b.csv", "--for-spreadsheet"}, Action::Transfer, ""},
-        {{"--export", "b.csv", "--shorten-long"},
+         "",
+         {}},
+        {{"--export", "out.csv"}, Action::Transfer, "", {}},
+        {{"--export=out.csv", "--for-spreadsheet", "mine.cwf"}, Action::Transfer, "", {}},
+        {{"--frob"}, Action::Refuse, "Unknown option 'frob'", {}},
+        {{"-frob=1"}, Action::Refuse, "Unknown option 'frob'", {}},
+        {{"--import"}, Action::Refuse, "--import", {}},
+        {{"--import", ""}, Action::Refuse, "file name", {}},
+        {{"--import="}, Action::Refuse, "file name", {}},
+        {{"--dry-run=yes", "--import", "a.csv"}, Action::Refuse, "takes no value", {}},
+        {{"--import", "a.csv", "--export", "b.csv"}, Action::Refuse, "together", {}},
+        {{"--import", "a.csv", "--import", "b.csv"}, Action::Refuse, "more than once", {}},
+        {{"--export", "b.csv", "--dry-run"}, Action::Refuse, "--dry-run goes with --import", {}},
+        {{"--skip-refused"}, Action::Refuse, "--skip-refused goes with --import", {}},
+        {{"--import", "a.csv", "--for-spreadsheet"},
          Action::Refuse,
-         "--shorten-long goes with --import"},
+         "--for-spreadsheet goes with --export",
+         {}},
         {{"--export", "b.csv", "--encoding=latin-1"},
          Action::Refuse,
-         "--encoding goes with --import"},
-        {{"--import", "a.csv", "--for-spreadsheet"}, Action::Refuse, "goes with --export"},
-        // Qt's own options are not ours: the window never sees them.
-        {{"-platform", "offscreen"}, Action::Refuse, "platform"},
+         "--encoding goes with --import",
+         {}},
+        // A catalogue to open; one at a time, and a name that is not one is not made.
+        {{"mine.cwf"}, Action::OpenWindow, "", {}},
+        {{"--", "-odd name.cwf"}, Action::OpenWindow, "", {}},
+        {{"old.db"}, Action::OpenWindow, "", {}},
+        {{"a.cwf", "b.cwf"}, Action::Refuse, "one catalogue at a time", {}},
+        {{"albums.csv"}, Action::Refuse, "there is no catalogue 'albums.csv'", {}},
+        // Qt's standard options are handed to Qt, in the form Qt reads.
+        {{"-platform", "offscreen"}, Action::OpenWindow, "", {"-platform", "offscreen"}},
+        {{"--platform=offscreen"}, Action::OpenWindow, "", {"-platform", "offscreen"}},
+        {{"-style", "Fusion", "-reverse", "mine.cwf"},
+         Action::OpenWindow,
+         "",
+         {"-style", "Fusion", "-reverse"}},
+        {{"-session", "1a2b3c_4", "-name", "crates", "-display", ":1"},
+         Action::OpenWindow,
+         "",
+         {"-session", "1a2b3c_4", "-name", "crates", "-display", ":1"}},
+        {{"-style=Fusion", "--import", "a.csv"}, Action::Transfer, "", {"-style", "Fusion"}},
+        {{"-platform"}, Action::Refuse, "--platform needs a value", {}},
+        {{"-reverse=1"}, Action::Refuse, "--reverse takes no value", {}},
     };
     for (const Case& c : cases) {
         const CommandLine parsed = parseCommandLine(c.args);
         EXPECT_EQ(int(parsed.action), int(c.action)) << c.args.join(' ').toStdString();
         EXPECT_TRUE(parsed.error.contains(QString::fromUtf8(c.error)))
             << c.args.join(' ').toStdString() << ": " << parsed.error.toStdString();
+        EXPECT_EQ(parsed.qtArguments, c.qt) << c.args.join(' ').toStdString();
     }
-    const CommandLine import = parseCommandLine({"--import", "a b.csv", "--dry-run"});
-    EXPECT_EQ(import.arguments, QStringList({"--import", "a b.csv", "--dry-run"}));
-    EXPECT_EQ(import.transferOption, "--import");
-    EXPECT_EQ(parseCommandLine({"--export", "b.csv"}).transferOption, "--export");
+    using Kind = TransferRequest::Kind;
+    const CommandLine import = parseCommandLine(
+        {"--import", "a b.csv", "-dry-run", "--encoding=windows-1252", "--shorten-long"});
+    EXPECT_EQ(int(import.transfer.kind), int(Kind::Import));
+    EXPECT_EQ(import.transfer.file, "a b.csv");
+    EXPECT_TRUE(import.transfer.dryRun);
+    EXPECT_FALSE(import.transfer.skipRefused);
+    EXPECT_TRUE(import.transfer.shortenLong);
+    EXPECT_EQ(import.transfer.encoding, "windows-1252");
+    EXPECT_EQ(import.transfer.catalogue, folder.file("Cratewise Data.cwf"));
+
+    // The catalogue named is the one path, made absolute at the start, for the import too.
+    const CommandLine exported =
+        parseCommandLine({"--export", "b.csv", "-for-spreadsheet", "sub/mine.cwf"});
+    EXPECT_EQ(int(exported.transfer.kind), int(Kind::Export));
+    EXPECT_TRUE(exported.transfer.forSpreadsheet);
+    EXPECT_EQ(exported.catalogue, QDir(folder.path()).absoluteFilePath("sub/mine.cwf"));
+    EXPECT_EQ(exported.transfer.catalogue, exported.catalogue);
+    EXPECT_EQ(parseCommandLine({}).catalogue, folder.file("Cratewise Data.cwf"));
+}
+
+TEST(CommandLineParse, TheHelpFitsEightyColumnsAndNamesEveryOption) {
+    const QString help = helpText();
+    for (const QString& line : help.split('\n')) {
+        EXPECT_LE(line.size(), 80) << line.toStdString();
+    }
+    for (const TransferOption& o : transferOptions()) {
+        EXPECT_TRUE(help.contains(QStringLiteral("--%1").arg(QLatin1String(o.name)))) << o.name;
+    }
+    EXPECT_TRUE(help.contains("[FILE.cwf]"));
 }
 
 TEST(DisplayCheck, NamesWhatIsMissingOnlyWhereX11HasNoDisplay) {
@@ -175,6 +231,21 @@ TEST(CommandLineProgram, AnUnknownOptionIsRefusedWithoutOpeningTheWindow) {
     ProgramRun import = runProgram({"--import", "missing.csv"}, kNoDisplay);
     EXPECT_EQ(import.status, 1) << import.err.toStdString();
     EXPECT_FALSE(import.catalogueMade);
+}
+
+TEST(CommandLineProgram, QtsOptionsReachQt) {
+    // With no display at all, the platform named on the command line is the one Qt tries,
+    // and -session (a session restore's relaunch) is not refused on the way.
+    QTemporaryDir runtime;
+    for (const QStringList& args :
+         {QStringList{"-platform", "wayland"}, QStringList{"--platform=wayland", "-reverse"},
+          QStringList{"-session", "1a2b3c", "-name", "crates", "-platform", "wayland"}}) {
+        ProgramRun r = runProgram(args, kNoDisplay, {{"XDG_RUNTIME_DIR", runtime.path()}});
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith("cratewise: no display could be opened ("))
+            << args.join(' ').toStdString() << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.catalogueMade);
+    }
 }
 
 TEST(CommandLineProgram, ImportRunsWithNoDisplay) {

@@ -1,8 +1,9 @@
 // Runs the real start-up on an X server and asks xprop, as any other client would, whether
-// the splash, the main window and the About box carry the skip-taskbar and skip-pager states.
+// the splash carries the skip-taskbar and skip-pager states, and the main window and the About
+// box carry neither (the main window must stay reachable from the taskbar and Alt+Tab).
 // With --wm it first waits for a window manager and then for the manager to frame each window,
-// so the state read back is the one the manager keeps. Exit status: 0 all windows carry
-// both states, 1 some do not, 2 the probe could not run.
+// so the state read back is the one the manager keeps. Exit status: 0 every window as it
+// should be, 1 some are not, 2 the probe could not run.
 #include "app/frm_info.h"
 #include "app/frm_splash.h"
 #include "app/memory_status_source.h"
@@ -62,20 +63,28 @@ bool hasSkipStates(const QString& state) {
            state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"));
 }
 
+bool hasEitherSkipState(const QString& state) {
+    return state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")) ||
+           state.contains(QStringLiteral("_NET_WM_STATE_SKIP_PAGER"));
+}
+
 // Reads the window's state once it is mapped (and, with a manager, managed), and tells.
-void check(QWidget& w, const char* what) {
+void check(QWidget& w, const char* what, bool outOfTaskbar) {
+    auto holds = [&](const QString& state) {
+        return outOfTaskbar ? hasSkipStates(state) : !hasEitherSkipState(state);
+    };
     const bool ready = QTest::qWaitFor(
         [&] {
             if (!w.isVisible()) {
                 return false;
             }
             const bool managed = !waitForWindowManager || isFramed(w);
-            return managed && hasSkipStates(windowProperty(w, "_NET_WM_STATE"));
+            return managed && holds(windowProperty(w, "_NET_WM_STATE"));
         },
         5000);
     const QString state = windowProperty(w, "_NET_WM_STATE").trimmed();
     std::printf("%s: %s\n", what, qPrintable(state));
-    if (!ready || !hasSkipStates(state)) {
+    if (!ready || !holds(state)) {
         std::printf("%s: FAILED (%s by the window manager)\n", what,
                     isFramed(w) ? "framed" : "not framed");
         ++failures;
@@ -93,7 +102,7 @@ void whileAboutShows(cw::CratewiseProgram& program, const char* what) {
             ++failures;
             return;
         }
-        check(*box, what);
+        check(*box, what, false);
         box->cmdOK()->click();
     });
     program.mainWindow().action("mnuAbout")->trigger();
@@ -147,16 +156,16 @@ int main(int argc, char** argv) {
             ++failures;
             return;
         }
-        check(*splash, "frmSplash");
+        check(*splash, "frmSplash", true);
         splash->tmrSplash_Timer();
     });
     if (!program.start()) {
         std::printf("the start-up ended the program\n");
         return 2;
     }
-    check(program.mainWindow(), "frmDataEnt");
+    check(program.mainWindow(), "frmDataEnt", false);
     whileAboutShows(program, "frmInfo");
-    // Shown again after hiding: the manager dropped the state when the box was withdrawn.
+    // Shown again after hiding: nothing sets the state on a later show either.
     whileAboutShows(program, "frmInfo shown again");
 
     QTimer::singleShot(0, &scope, [&] { program.mainWindow().close(); });

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(SkipTaskbarX11, SplashMainWindowAndAboutBoxStayOutOfTheTaskbar) {
+TEST(SkipTaskbarX11, OnlyTheSplashStaysOutOfTheTaskbar) {
     using cw::test::X11Session;
     if (const QString missing = X11Session::missingTools({"Xvfb", "xprop", "xwininfo"});
         !missing.isEmpty()) {

@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -114,6 +115,43 @@ TEST(StartupOptions, TheProductWaitsFourSecondsOnTheSystemsOwnMemoryStatus) {
     const StartupOptions product;
     EXPECT_EQ(product.splashIntervalMs, 4000);
     EXPECT_EQ(product.memorySource, nullptr);
+}
+
+} // namespace
+} // namespace cw
+
+namespace cw {
+namespace {
+
+// cratewise FILE.cwf: that catalogue, made there when it is new, is the one path the window
+// and everything it opens use; the current folder is left alone.
+TEST(StartupCatalogue, TheCatalogueGivenIsTheOneTheWindowUses) {
+    for (const bool exists : {true, false}) {
+        SCOPED_TRACE(exists ? "an existing catalogue" : "a new catalogue");
+        test::TempCurrentDir current;
+        QTemporaryDir elsewhere;
+        const QString path = elsewhere.filePath(QStringLiteral("Mine.cwf"));
+        if (exists) {
+            createCatalogueFile(path);
+            test::execSql(path, "INSERT INTO Alblums (Artist) VALUES ('Vashti Bunyan')");
+        }
+        RecordingWindowServices services;
+        const FixedMemoryStatusSource source(statusAtLoad(50));
+        StartupOptions options = quickStart(source);
+        options.cataloguePath = path;
+        CratewiseProgram program(services, options);
+        ASSERT_TRUE(program.start());
+        frmDataEnt& window = program.mainWindow();
+        EXPECT_EQ(window.cataloguePath(), path);
+        if (exists) {
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return window.Data1()->Caption() == "Record: 1"; }, 5000));
+            EXPECT_EQ(window.lineField(1)->text(), QStringLiteral("Vashti Bunyan"));
+        }
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_FALSE(QFileInfo::exists(current.file(QStringLiteral("Cratewise Data.cwf"))));
+        EXPECT_TRUE(services.boxes().empty()) << services.boxes().front().prompt.toStdString();
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 // A private X server (Xvfb) with a window manager (openbox, when it is installed), for the
 // tests whose subject only a real X server shows: taskbar states, which window is active.
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -35,8 +36,9 @@ public:
         return {};
     }
 
-    // Starts the server and the manager; false (with `why`) when the server gave no display.
-    bool start(QString& why) {
+    // Starts the server and the manager (openbox, or mutter as GNOME runs it on X11); false
+    // (with `why`) when the server gave no display or the manager did not start.
+    bool start(QString& why, const QString& manager = QStringLiteral("openbox")) {
         // -displayfd 1: the server picks a free display and writes its number to our pipe.
         server_.process.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
                               {QStringLiteral("-displayfd"), QStringLiteral("1"),
@@ -61,15 +63,30 @@ public:
         env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env_.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
-        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (!openbox.isEmpty()) {
+        const QString program = QStandardPaths::findExecutable(manager);
+        if (!program.isEmpty()) {
             manager_.process.setProcessEnvironment(env_);
             manager_.process.setProcessChannelMode(QProcess::MergedChannels);
-            manager_.process.start(openbox, {});
-            if (!manager_.process.waitForStarted(10000)) {
-                why = QStringLiteral("openbox did not start");
-                return false;
+            // mutter alone, without a session bus or a session manager to talk to.
+            const QStringList args =
+                manager == QLatin1String("mutter")
+                    ? QStringList{QStringLiteral("--replace"), QStringLiteral("--x11"),
+                                  QStringLiteral("--sm-disable")}
+                    : QStringList{};
+            // A manager that gives up at once (the new server not ready for it under load)
+            // is started again, a few times.
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                manager_.process.start(program, args);
+                if (!manager_.process.waitForStarted(10000)) {
+                    why = manager + QStringLiteral(" did not start");
+                    return false;
+                }
+                if (managerCameUp()) {
+                    return true;
+                }
             }
+            why = manager + QStringLiteral(" ended at once: ") + managerOutput();
+            return false;
         }
         return true;
     }
@@ -105,6 +122,26 @@ public:
     }
 
 private:
+    // Waits until the manager announces itself on the root window, or ends.
+    bool managerCameUp() {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 15000) {
+            if (manager_.process.waitForFinished(50)) {
+                return false;
+            }
+            QProcess xprop;
+            xprop.setProcessEnvironment(env_);
+            xprop.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+            if (xprop.waitForFinished(5000) &&
+                xprop.readAllStandardOutput().contains("window id")) {
+                return true;
+            }
+        }
+        return manager_.process.state() != QProcess::NotRunning;
+    }
+
     Child server_;
     Child manager_;
     QProcessEnvironment env_;

@@ -27,7 +27,7 @@ TEST(CatalogueLockTest, OneHolderAtATimeAndNothingStaleAfterKill) {
     } catch (const DbError& e) {
         EXPECT_EQ(e.number(), ErrInUse);
         EXPECT_TRUE(e.description().contains(path));
-        EXPECT_TRUE(e.description().contains("in use by another Cratewise window"));
+        EXPECT_TRUE(e.description().contains("is in use by a Cratewise that cannot be asked"));
     }
 
     ::kill(pid_t(holder.processId()), SIGKILL);

@@ -1,6 +1,7 @@
 // Closing tells the truth: when the log cannot be folded back into the catalogue (another
 // program reading it does not let go within a few seconds, the disk is full), the window says
 // where the changes are before it ends, and the command line prints it and fails.
+#include "app/command_line.h"
 #include "transfer/transfer_command.h"
 #include "window_fixture.h"
 
@@ -100,7 +101,7 @@ TEST_F(ClosingNoticeTest, TheCommandLineSaysTheLogCouldNotGoBackAndFails) {
     test::writeAll(csv, "Artist,Title\nCan,Tago Mago\n");
     QString out, err;
     QTextStream o(&out), e(&err);
-    const int status = runTransferCommand({"--import", csv}, o, e);
+    const int status = runTransferCommand(parseCommandLine({"--import", csv}).transfer, o, e);
     o.flush();
     e.flush();
     EXPECT_NE(status, 0);

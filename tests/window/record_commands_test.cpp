@@ -382,7 +382,7 @@ TEST_F(RecordCommandsTest, SecondWindowOnTheSameCatalogueIsRefused) {
     QCoreApplication::processEvents();
     ASSERT_EQ(second.boxes().size(), 1);
     EXPECT_TRUE(second.boxes()[0].prompt.startsWith("Data error event hit err:"));
-    EXPECT_TRUE(second.boxes()[0].prompt.contains("in use by another Cratewise window"));
+    EXPECT_TRUE(second.boxes()[0].prompt.contains("is in use by a Cratewise that cannot be asked"));
     EXPECT_EQ(second.boxes()[0].title, "Cratewise");
     EXPECT_EQ(second.boxes()[0].style, 0);
     EXPECT_TRUE(other.lineField(1)->text().isEmpty());

@@ -1,6 +1,7 @@
 // A catalogue that is refused, only read, or opened and closed without a change is left byte
 // for byte and mtime for mtime as it was, with nothing beside it: backup and sync tools see
 // no reason to copy it again.
+#include "app/command_line.h"
 #include "transfer/transfer_command.h"
 #include "window_fixture.h"
 
@@ -38,7 +39,7 @@ protected:
     int command(const QStringList& args) {
         QString out, err;
         QTextStream o(&out), e(&err);
-        const int status = runTransferCommand(args, o, e);
+        const int status = runTransferCommand(parseCommandLine(args).transfer, o, e);
         said = out + err;
         return status;
     }

@@ -1,6 +1,7 @@
 // A catalogue whose AUTOINCREMENT has handed out the largest key there is: SQLite answers
 // every insert as if the disk were full. The window and the command line say what is really
 // wrong, and Exit still lets the user leave, once asked about the edit.
+#include "app/command_line.h"
 #include "transfer/transfer_command.h"
 #include "window_fixture.h"
 
@@ -56,7 +57,7 @@ TEST_F(UsedUpKeysTest, AnImportSaysSoAndStoresNothing) {
     test::writeAll(csv, "Artist,Title\nCan,Tago Mago\n");
     QString out, err;
     QTextStream o(&out), e(&err);
-    EXPECT_EQ(runTransferCommand({"--import", csv}, o, e), 1);
+    EXPECT_EQ(runTransferCommand(parseCommandLine({"--import", csv}).transfer, o, e), 1);
     e.flush();
     EXPECT_TRUE(err.contains(QLatin1String(kSaid))) << err.toStdString();
     EXPECT_EQ(stored("SELECT count(*) FROM Alblums"), "1");
