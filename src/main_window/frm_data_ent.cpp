@@ -1,5 +1,7 @@
 #include "main_window/frm_data_ent.h"
 
+#include "browse/browse_window.h"
+
 #include "main_window/fit_to_values.h"
 #include "main_window/record_binding.h"
 #include "main_window/shortcut_override_filter.h"
@@ -82,6 +84,8 @@ frmDataEnt::~frmDataEnt() {
     // binding closes it, so the last connection to close is the window's, which folds the log
     // into the file and leaves it in the rollback journal.
     qDeleteAll(findChildren<ReportOutputWindow*>(QString(), Qt::FindDirectChildrenOnly));
+    // So does the album list, a top-level window of its own (no parent: its own taskbar entry).
+    delete browse_;
 }
 
 void frmDataEnt::buildBands() {

@@ -99,4 +99,66 @@ ExportSummary exportCsvFile(Database& db, const QString& csvPath,
     return summary;
 }
 
+ExportSummary exportCsvKeys(Database& db, const QString& csvPath, std::int64_t count,
+                            const std::function<std::int64_t(std::int64_t)>& keyAt,
+                            const TransferProgress& progress) {
+    ExportSummary summary;
+    summary.file = csvPath;
+    const QFileInfo target(csvPath);
+    if (target.exists() && !target.isFile()) {
+        cannotWrite(csvPath, QStringLiteral("it is not a file"));
+    }
+    if (isCatalogueFile(db, target)) {
+        cannotWrite(csvPath, QStringLiteral("it is the catalogue itself"));
+    }
+    ReplacingFile out(csvPath);
+    QByteArray buffer;
+    bool first = true;
+    for (const Field f : kExportFields) {
+        appendCsvField(buffer, fieldCaption(f).toUtf8(), first);
+        first = false;
+    }
+    endCsvRecord(buffer);
+    QByteArray sql = selectSql();
+    sql.replace("ORDER BY Alblum_ID", "WHERE Alblum_ID = ?1");
+    // One committed state for the whole list.
+    db.beginRead();
+    struct EndRead {
+        Database& db;
+        ~EndRead() { db.endRead(); }
+    } endRead{db};
+    Statement row = db.prepare(sql.constData());
+    const int columns = int(std::size(kExportFields));
+    for (std::int64_t i = 0; i < count; ++i) {
+        ResetOnExit use(row);
+        row.bind(1, keyAt(i));
+        if (row.step()) {
+            for (int c = 0; c < columns; ++c) {
+                if (row.isNull(c)) {
+                    appendCsvNoValue(buffer, c == 0);
+                } else {
+                    appendCsvField(buffer, row.columnUtf8(c), c == 0);
+                }
+            }
+            endCsvRecord(buffer);
+            ++summary.albums;
+        }
+        if (buffer.size() >= kFlushBytes) {
+            out.write(buffer);
+            buffer.clear();
+        }
+        if ((i + 1) % kRowsPerLook == 0) {
+            if (progress.cancelled()) {
+                summary.cancelled = true;
+                return summary;
+            }
+            progress(TransferStage::Exporting, i + 1, count);
+        }
+    }
+    out.write(buffer);
+    out.commit();
+    progress(TransferStage::Exporting, count, count);
+    return summary;
+}
+
 } // namespace cw

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace cw {
 
@@ -21,6 +22,12 @@ struct ExportSummary {
 // renamed into place only when complete, so a failure or a cancel leaves no half file and an
 // old file of that name as it was. Throws TransferError naming the file and saying why.
 ExportSummary exportCsvFile(Database& db, const QString& csvPath,
+                            const TransferProgress& progress = {});
+
+// The same for the albums keyAt(0) .. keyAt(count - 1), in that order (a list the user
+// filtered and sorted); a key no longer in the catalogue is left out.
+ExportSummary exportCsvKeys(Database& db, const QString& csvPath, std::int64_t count,
+                            const std::function<std::int64_t(std::int64_t)>& keyAt,
                             const TransferProgress& progress = {});
 
 } // namespace cw

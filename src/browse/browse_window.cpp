@@ -1,0 +1,390 @@
+#include "browse/browse_window.h"
+
+#include "browse/album_list_model.h"
+#include "services/handler_guard.h"
+#include "services/window_services.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace cw {
+namespace {
+
+const QString kTitle = QStringLiteral("Albums");
+const QString kGeometryKey = QStringLiteral("AlbumList/geometry");
+const QString kColumnsKey = QStringLiteral("AlbumList/columns");
+// A copy beyond this many rows belongs in a file: the clipboard would hold hundreds of MB.
+constexpr int kMostRowsCopied = 100'000;
+
+QString number(std::int64_t n) {
+    return QLocale().toString(qlonglong(n));
+}
+
+// A value's tabs and line breaks would split a spreadsheet's cells.
+QString cellForCopy(QString text) {
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+BrowseWindow::BrowseWindow(WindowServices& services, QString cataloguePath, SideReading reading,
+                           QWidget* parent)
+    : QWidget(parent, Qt::Window), services_(services) {
+    setObjectName(QStringLiteral("frmBrowse"));
+    setWindowTitle(kTitle);
+    setAccessibleName(kTitle);
+    model_ = new AlbumListModel(std::move(cataloguePath), reading, this);
+    buildControls();
+    restoreSettings();
+    connect(model_, &AlbumListModel::progressed, this, &BrowseWindow::updateStatus);
+    updateStatus();
+}
+
+BrowseWindow::~BrowseWindow() = default;
+
+void BrowseWindow::buildControls() {
+    filter_ = new QLineEdit(this);
+    filter_->setObjectName(QStringLiteral("txtFilter"));
+    filter_->setPlaceholderText(QStringLiteral("Filter by artist, title or label (Ctrl+F)"));
+    filter_->setAccessibleName(QStringLiteral("Quick filter"));
+    filter_->setAccessibleDescription(
+        QStringLiteral("Shows the albums whose artist, title or label contains this text"));
+    filter_->setClearButtonEnabled(true);
+    filter_->installEventFilter(this);
+    wholeField_ = new QCheckBox(QStringLiteral("&Whole field"), this);
+    wholeField_->setObjectName(QStringLiteral("chkWholeField"));
+    wholeField_->setAccessibleName(QStringLiteral("Whole field"));
+    wholeField_->setAccessibleDescription(
+        QStringLiteral("Match the whole artist, title or label, as Find does"));
+    auto* filterLabel = new QLabel(QStringLiteral("&Filter:"), this);
+    filterLabel->setBuddy(filter_);
+
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("tblAlbums"));
+    table_->setAccessibleName(QStringLiteral("Albums"));
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setWordWrap(false);
+    table_->setTextElideMode(Qt::ElideRight);
+    table_->setAlternatingRowColors(true);
+    // Every row one height, asked of nobody: a drag to any place of millions paints at once.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table_->horizontalHeader()->setSortIndicatorShown(true);
+    table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    table_->horizontalHeader()->setSectionsClickable(true);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->installEventFilter(this);
+
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("lblCount"));
+    count_->setAccessibleName(QStringLiteral("Albums shown"));
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("prgSort"));
+    progress_->setAccessibleName(QStringLiteral("Sorting"));
+    progress_->setRange(0, 1000);
+    progress_->setMaximumWidth(200);
+    progress_->hide();
+    export_ = new QPushButton(QStringLiteral("&Export These Albums…"), this);
+    export_->setObjectName(QStringLiteral("cmdExport"));
+    export_->setAccessibleName(QStringLiteral("Export These Albums"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(filterLabel);
+    top->addWidget(filter_, 1);
+    top->addWidget(wholeField_);
+    auto* foot = new QHBoxLayout;
+    foot->addWidget(count_, 1);
+    foot->addWidget(progress_);
+    foot->addWidget(export_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(table_, 1);
+    layout->addLayout(foot);
+
+    connect(filter_, &QLineEdit::textChanged, this, [this] { guarded([this] { applyFilter(); }); });
+    connect(wholeField_, &QCheckBox::toggled, this, [this] { guarded([this] { applyFilter(); }); });
+    connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        guarded([this, section] {
+            const ListQuery& q = model_->query();
+            const bool same = q.sortColumn && kListColumns[size_t(section)] == *q.sortColumn;
+            const Qt::SortOrder order =
+                same && !q.descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+            table_->horizontalHeader()->setSortIndicator(section, order);
+            model_->sort(section, order);
+        });
+    });
+    connect(table_, &QTableView::doubleClicked, this,
+            [this] { guarded([this] { chooseCurrent(); }); });
+    connect(export_, &QPushButton::clicked, this, [this] { guarded([this] { exportShown(); }); });
+
+    auto* find = new QAction(this);
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    connect(find, &QAction::triggered, this, [this] {
+        filter_->setFocus(Qt::ShortcutFocusReason);
+        filter_->selectAll();
+    });
+    auto* copy = new QAction(this);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    table_->addAction(copy);
+    connect(copy, &QAction::triggered, this, [this] { guarded([this] { copySelection(); }); });
+    auto* help = new QAction(this);
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, [this] {
+        guarded([this] {
+            if (helpCommand_) {
+                helpCommand_();
+            }
+        });
+    });
+    addAction(find);
+    addAction(help);
+    resize(900, 500);
+}
+
+void BrowseWindow::guarded(const std::function<void()>& handler) {
+    runGuarded(services_, handler, kTitle);
+}
+
+void BrowseWindow::applyFilter() {
+    ListQuery q = model_->query();
+    const QString term = filter_->text();
+    if (!term.isEmpty()) {
+        columnFilter_ = {};
+        q.filter.kind =
+            wholeField_->isChecked() ? ListFilter::Kind::Whole : ListFilter::Kind::Contains;
+        q.filter.term = term;
+    } else if (!columnFilter_.isAll()) {
+        q.filter = columnFilter_;
+    } else {
+        q.filter = {};
+    }
+    model_->setQuery(q);
+}
+
+void BrowseWindow::showFiltered(Field field, const QVariant& low, const QVariant& high) {
+    ListFilter f;
+    f.kind = ListFilter::Kind::Column;
+    f.field = field;
+    f.low = low;
+    f.high = high;
+    {
+        const QSignalBlocker block(filter_);
+        filter_->clear();
+    }
+    columnFilter_ = f;
+    ListQuery q = model_->query();
+    q.filter = f;
+    model_->setQuery(q);
+    show();
+    raise();
+    activateWindow();
+}
+
+void BrowseWindow::updateStatus() {
+    const std::int64_t total = model_->totalAlbums();
+    QString text;
+    if (!model_->readError().isEmpty()) {
+        text = model_->readError();
+    } else if (model_->query().filter.isAll()) {
+        text = QStringLiteral("%1 albums").arg(number(total));
+    } else if (!model_->query().inKeyOrder() && model_->isReading()) {
+        text = QStringLiteral("Sorting the albums of %1…").arg(number(total));
+    } else {
+        text = QStringLiteral("%1 of %2 albums%3")
+                   .arg(number(model_->matchesFound()), number(total),
+                        model_->isReading() ? QStringLiteral(" (searching…)") : QString());
+    }
+    count_->setText(text);
+    const bool sorting = !model_->query().inKeyOrder() && model_->isReading();
+    progress_->setVisible(sorting);
+    if (sorting) {
+        const int p = model_->orderProgress();
+        if (p < 0) {
+            progress_->setRange(0, 0); // still sorting: no rows out yet
+        } else {
+            progress_->setRange(0, 1000);
+            progress_->setValue(p);
+        }
+    }
+}
+
+void BrowseWindow::chooseCurrent() {
+    const QModelIndex current = table_->currentIndex();
+    if (!current.isValid()) {
+        return;
+    }
+    const std::optional<std::int64_t> key = model_->keyAt(current.row());
+    if (!key) {
+        services_.beep(); // its place in the order is still being read
+        return;
+    }
+    emit albumChosen(*key);
+}
+
+void BrowseWindow::copySelection() {
+    QModelIndexList rows = table_->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        return;
+    }
+    if (rows.size() > kMostRowsCopied) {
+        services_.messageBox(QStringLiteral("%1 albums are too many to copy; use Export These "
+                                            "Albums to write them to a file.")
+                                 .arg(number(rows.size())),
+                             MsgExclamation, kTitle);
+        return;
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QString text;
+    for (int c = 0; c < kListColumnCount; ++c) {
+        text += (c ? QStringLiteral("\t") : QString()) +
+                model_->headerData(c, Qt::Horizontal).toString();
+    }
+    text += QLatin1Char('\n');
+    for (const QModelIndex& r : rows) {
+        const auto cells = model_->rowTexts(r.row());
+        for (int c = 0; c < kListColumnCount; ++c) {
+            text += (c ? QStringLiteral("\t") : QString()) + cellForCopy(cells[size_t(c)]);
+        }
+        text += QLatin1Char('\n');
+    }
+    services_.clipboardClear();
+    services_.clipboardSetText(text);
+}
+
+void BrowseWindow::exportShown() {
+    if (!exportCommand_) {
+        return;
+    }
+    if (model_->isReading()) {
+        services_.messageBox(QStringLiteral("The list is still being read. Export its albums "
+                                            "when the count is complete."),
+                             MsgExclamation, kTitle);
+        return;
+    }
+    const std::int64_t count = model_->rowCount();
+    std::int64_t row = 0;
+    exportCommand_(
+        [this, &row, count](std::int64_t& key) {
+            while (row < count) {
+                const auto k = model_->keyAt(int(row++));
+                if (k) {
+                    key = *k;
+                    return true;
+                }
+            }
+            return false;
+        },
+        count);
+}
+
+void BrowseWindow::catalogueMayHaveChanged() {
+    guarded([this] {
+        const int scroll = table_->verticalScrollBar()->value();
+        const QModelIndex current = table_->currentIndex();
+        const std::optional<std::int64_t> key =
+            current.isValid() ? model_->keyAt(current.row()) : std::nullopt;
+        if (!model_->refreshIfChanged()) {
+            return;
+        }
+        if (key) {
+            const int row = model_->rowOf(*key);
+            if (row >= 0) {
+                table_->setCurrentIndex(model_->index(row, std::max(0, current.column())));
+            }
+        }
+        table_->verticalScrollBar()->setValue(scroll);
+    });
+}
+
+bool BrowseWindow::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) {
+        catalogueMayHaveChanged();
+    }
+    return QWidget::event(e);
+}
+
+bool BrowseWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress) {
+        return QWidget::eventFilter(watched, e);
+    }
+    auto* key = static_cast<QKeyEvent*>(e);
+    if (watched == filter_ && key->key() == Qt::Key_Escape && !filter_->text().isEmpty()) {
+        filter_->clear();
+        return true;
+    }
+    if (watched == filter_ && (key->key() == Qt::Key_Down || key->key() == Qt::Key_PageDown)) {
+        table_->setFocus(Qt::TabFocusReason);
+        if (!table_->currentIndex().isValid() && model_->rowCount() > 0) {
+            table_->setCurrentIndex(model_->index(0, 0));
+        }
+        return true;
+    }
+    if (watched == table_) {
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            guarded([this] { chooseCurrent(); });
+            return true;
+        }
+        // Type-ahead: a printable key goes on in the filter.
+        const QString text = key->text();
+        const bool plain =
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (plain && !text.isEmpty() && text.at(0).isPrint() && text != QStringLiteral(" ")) {
+            filter_->setFocus(Qt::OtherFocusReason);
+            filter_->insert(text);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void BrowseWindow::closeEvent(QCloseEvent* e) {
+    saveSettings();
+    e->accept();
+}
+
+void BrowseWindow::restoreSettings() {
+    const QSettings settings;
+    const QByteArray geometry = settings.value(kGeometryKey).toByteArray();
+    if (!geometry.isEmpty()) {
+        restoreGeometry(geometry);
+    }
+    const QByteArray columns = settings.value(kColumnsKey).toByteArray();
+    if (!columns.isEmpty()) {
+        table_->horizontalHeader()->restoreState(columns);
+        // The sort is not kept: a sort of millions is the user's to ask for.
+        table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+}
+
+void BrowseWindow::saveSettings() const {
+    QSettings settings;
+    settings.setValue(kGeometryKey, saveGeometry());
+    settings.setValue(kColumnsKey, table_->horizontalHeader()->saveState());
+}
+
+} // namespace cw
