@@ -77,14 +77,15 @@ void AlbumListJob::runOrder(Database& db) {
     }
     topReady_ = true;
     std::int64_t count = 0;
-    readListOrder(db, query_.filter, column, query_.descending, cancel_, [&](std::int64_t key) {
-        order_.append(key);
-        if (++count % kPublishEvery == 0) {
-            order_.flush();
-            const std::lock_guard lock(mutex_);
-            orderReady_ = count;
-        }
-    });
+    readListOrder(db, keys_, query_.filter, column, query_.descending, reading_, cancel_,
+                  [&](std::int64_t key) {
+                      order_.append(key);
+                      if (++count % kPublishEvery == 0) {
+                          order_.flush();
+                          const std::lock_guard lock(mutex_);
+                          orderReady_ = count;
+                      }
+                  });
     if (cancel_.cancelled()) {
         return;
     }

@@ -59,10 +59,13 @@ std::vector<std::int64_t> readListTop(Database& db, const Keyset& keys, const Li
                                       Field column, bool descending, int count,
                                       const SideReading& reading, ListCancel& cancel);
 
-// Every key that passes filter in that order, to sink one by one, from one committed state
-// on db. Returns early when cancelled.
-void readListOrder(Database& db, const ListFilter& filter, Field column, bool descending,
-                   ListCancel& cancel, const std::function<void(std::int64_t)>& sink);
+// Every key that passes filter in that order, to sink one by one (on a thread of its own),
+// from one committed state: each key range sorted by a reader of its own, side by side, and
+// the sorted ranges merged as they come. Returns early when cancelled; throws DbError naming
+// the file when a range cannot be read.
+void readListOrder(Database& db, const Keyset& keys, const ListFilter& filter, Field column,
+                   bool descending, const SideReading& reading, ListCancel& cancel,
+                   const std::function<void(std::int64_t)>& sink);
 
 // SQLite's order of two values of a column under the general collation: no value first, then
 // numbers by value, then text in the general order, then blobs byte by byte.
@@ -73,5 +76,9 @@ struct ListSortValue {
     std::string bytes;
 };
 int compareListValues(const ListSortValue& a, const ListSortValue& b) noexcept;
+// The same on a value's parts: its type, its number, its bytes (text or blob).
+int compareListValues(int typeA, std::int64_t integerA, double realA, const char* bytesA,
+                      std::size_t lengthA, int typeB, std::int64_t integerB, double realB,
+                      const char* bytesB, std::size_t lengthB) noexcept;
 
 } // namespace cw

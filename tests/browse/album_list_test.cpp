@@ -139,12 +139,13 @@ TEST_F(AlbumListTest, ColumnFilterHoldsOneFieldToAValueOrARange) {
     }
 }
 
-// Past the first screenful, so both the top read and the whole order are checked.
+// Past the first screenful and several merge batches a range, so the top read and the whole
+// order are both checked.
 TEST_F(AlbumListTest, SortFollowsTheGeneralOrderThenTheKeyBothWays) {
     const QStringList names{"apple", "Apple", "ÄPFEL", "banana", "Zebra",
                             "zebra", "écru",  "",      "42"};
     std::vector<Album> albums;
-    for (int i = 0; i < 700; ++i) {
+    for (int i = 0; i < 5000; ++i) { // several batches a range
         albums.push_back({i % 13 == 0 ? QString() : names[i % names.size()],
                           QStringLiteral("T%1").arg(i % 7), "L"});
     }
