@@ -58,7 +58,13 @@ BrowseWindow::BrowseWindow(WindowServices& services, QString cataloguePath, Side
     updateStatus();
 }
 
-BrowseWindow::~BrowseWindow() = default;
+BrowseWindow::~BrowseWindow() {
+    // The main window deletes the list when the program ends, without a close.
+    try {
+        saveSettings();
+    } catch (...) {
+    }
+}
 
 void BrowseWindow::buildControls() {
     filter_ = new QLineEdit(this);
@@ -191,6 +197,12 @@ void BrowseWindow::showFiltered(Field field, const QVariant& low, const QVariant
     f.field = field;
     f.low = low;
     f.high = high;
+    // A year of Date Purchased (or years, low to high): its days, as the dates are stored.
+    if (field == Field::DatePurchased && low.typeId() == QMetaType::Int) {
+        const int last = high.isValid() ? high.toInt() : low.toInt();
+        f.low = QStringLiteral("%1-01-01").arg(low.toInt(), 4, 10, QLatin1Char('0'));
+        f.high = QStringLiteral("%1-12-31").arg(last, 4, 10, QLatin1Char('0'));
+    }
     {
         const QSignalBlocker block(filter_);
         filter_->clear();
@@ -337,7 +349,8 @@ bool BrowseWindow::eventFilter(QObject* watched, QEvent* e) {
         filter_->clear();
         return true;
     }
-    if (watched == filter_ && (key->key() == Qt::Key_Down || key->key() == Qt::Key_PageDown)) {
+    if (watched == filter_ && (key->key() == Qt::Key_Down || key->key() == Qt::Key_PageDown ||
+                               key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         table_->setFocus(Qt::TabFocusReason);
         if (!table_->currentIndex().isValid() && model_->rowCount() > 0) {
             table_->setCurrentIndex(model_->index(0, 0));
@@ -347,6 +360,26 @@ bool BrowseWindow::eventFilter(QObject* watched, QEvent* e) {
     if (watched == table_) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             guarded([this] { chooseCurrent(); });
+            return true;
+        }
+        // Home and End go to the first and the last album, as in any list of rows.
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            !(key->modifiers() & Qt::ControlModifier) && model_->rowCount() > 0) {
+            const int row = key->key() == Qt::Key_Home ? 0 : model_->rowCount() - 1;
+            const int column = std::max(0, table_->currentIndex().column());
+            const QModelIndex target = model_->index(row, column);
+            if (key->modifiers() & Qt::ShiftModifier && table_->currentIndex().isValid()) {
+                // Shift extends the selection from the current row.
+                const int from = table_->currentIndex().row();
+                const QItemSelection rows(model_->index(std::min(from, row), 0),
+                                          model_->index(std::max(from, row), kListColumnCount - 1));
+                table_->selectionModel()->select(rows, QItemSelectionModel::Select);
+                table_->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+            } else {
+                table_->selectionModel()->setCurrentIndex(
+                    target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+            table_->scrollTo(model_->index(row, column));
             return true;
         }
         // Type-ahead: a printable key goes on in the filter.

@@ -35,9 +35,10 @@ public:
     ~BrowseWindow() override;
 
     // Opens the list holding one field to a value: an exact text of Artist, Label, Media Type
-    // or Music Type (the general order), a Year Recorded from low to high, or the Date
-    // Purchased days from low to high (ISO text, "1994-01-01" .. "1994-12-31"). The quick
-    // filter is cleared; the window is shown and raised.
+    // or Music Type (the general order; a null low: no value), a Year Recorded from low to
+    // high, or a Date Purchased year (an int low, to an int high when given) or its days from
+    // low to high (ISO text, "1994-01-01" .. "1994-12-31"). The quick filter is cleared; the
+    // window is shown and raised.
     void showFiltered(Field field, const QVariant& low, const QVariant& high = {});
 
     void setHelpCommand(std::function<void()> command) { helpCommand_ = std::move(command); }

@@ -32,6 +32,8 @@ QByteArray condition(const ListFilter& filter) {
     case ListFilter::Kind::Column:
         if (filter.high.isValid()) {
             out = name(filter.field) + " BETWEEN ?4 AND ?5";
+        } else if (filter.low.isNull()) {
+            out = name(filter.field) + " IS NULL";
         } else {
             out = name(filter.field) + " = ?4 COLLATE " + kGeneralCollation;
         }
@@ -70,7 +72,9 @@ void bindListFilter(Statement& statement, const ListFilter& filter) {
         statement.bind(1, filter.term);
         break;
     case ListFilter::Kind::Column:
-        statement.bindValue(4, filter.low);
+        if (!filter.low.isNull()) {
+            statement.bindValue(4, filter.low);
+        }
         if (filter.high.isValid()) {
             statement.bindValue(5, filter.high);
         }

@@ -12,8 +12,9 @@ class Statement;
 
 // Which albums the album list shows. Contains and Whole look at Artist, Title and Label under
 // the general text order (the term a plain text, never a pattern); Column holds one field to
-// an exact value (text under the general order) or, with high set, to a range low..high,
-// both ends included (a year of Date Purchased as "1994-01-01" .. "1994-12-31").
+// an exact value (text under the general order; a null low: no value) or, with high set, to a
+// range low..high, both ends included (a year of Date Purchased as "1994-01-01" ..
+// "1994-12-31").
 struct ListFilter {
     enum class Kind { All, Contains, Whole, Column };
     Kind kind = Kind::All;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,6 +144,39 @@ TEST_F(BrowseWindowTest, ShowFilteredOpensTheListHoldingOneField) {
     ASSERT_EQ(list->model()->rowCount(), 2);
     EXPECT_EQ(cell(list, 0, 0), QStringLiteral("Nick Drake"));
     EXPECT_EQ(cell(list, 1, 0), QStringLiteral("Can"));
+}
+
+TEST_F(BrowseWindowTest, ExportsTheFilteredSortedListAsFileExportWritesIt) {
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    list->filterBox()->setText(QStringLiteral("n")); // Björk's label, Nick Drake, Can
+    QTest::mouseClick(list->table()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(list->table()->horizontalHeader()->sectionViewportPosition(0) + 5, 5));
+    ASSERT_TRUE(settle(*list->model()));
+    ASSERT_EQ(list->model()->query().sortColumn, Field::Artist);
+    const QString csv = dir.file(QStringLiteral("list.csv"));
+    window->setTransferFileChooser([&](bool) { return csv; });
+    services.queueAnswer(MessageAnswer::Ok);
+    QTest::mouseClick(list->exportButton(), Qt::LeftButton);
+    EXPECT_EQ(readAll(csv),
+              QByteArray("Artist,Title,Label,Music Type,Media Type,Value,Year Recorded,Date "
+                         "Purchased,Notes\r\n"
+                         "Björk,Post,One Little Indian,Pop,CD,12.50,1995,1996-12-16,\"Line "
+                         "one\nLine two\"\r\n"
+                         "Can,Tago Mago,United Artists,Rock,LP,,1971,,\r\n"
+                         "Nick Drake,Pink Moon,Island,Folk,LP,,1972,,\r\n"));
+}
+
+TEST_F(BrowseWindowTest, HomeAndEndGoToTheFirstAndLastAlbum) {
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    list->table()->setFocus();
+    list->table()->setCurrentIndex(list->model()->index(1, 2));
+    QTest::keyClick(list->table(), Qt::Key_End);
+    EXPECT_EQ(list->table()->currentIndex().row(), 2);
+    QTest::keyClick(list->table(), Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(list->table()->currentIndex().row(), 0);
+    EXPECT_EQ(list->table()->selectionModel()->selectedRows().size(), 3);
 }
 
 } // namespace
