@@ -55,7 +55,7 @@ QString listCatalogue(std::int64_t count, bool gappy) {
         RawConnection db(partial, Journal::Untouched);
         const std::int64_t step = std::max<std::int64_t>(count / 10'000, 4);
         const QByteArray sql =
-            QStringLiteral("DELETE FROM Alblums WHERE Alblum_ID %% %1 < 3").arg(step).toUtf8();
+            QStringLiteral("DELETE FROM Alblums WHERE Alblum_ID % %1 < 3").arg(step).toUtf8();
         db.exec(sql.constData());
         QFile::rename(partial, copy);
     }

@@ -199,17 +199,20 @@ TEST_F(AlbumListTest, AConcurrentWriterNeverShowsARowFromTwoStates) {
     execSql(path, "PRAGMA journal_mode = WAL"); // as the catalogue runs while it is open
     AlbumListModel model(path, sideBySide());
     std::atomic<bool> stop{false};
+    std::atomic<int> writes{0};
     std::thread writer([&] {
         sqlite3* db = nullptr;
         sqlite3_open(path.toUtf8().constData(), &db);
         sqlite3_busy_timeout(db, 5000);
         for (int n = 1; !stop; ++n) {
             const QByteArray sql = QStringLiteral("UPDATE Alblums SET Artist = 'v%1', Title = "
-                                                  "'v%1' WHERE Alblum_ID %% 2 = %2")
+                                                  "'v%1' WHERE Alblum_ID % 2 = %2")
                                        .arg(n)
                                        .arg(n % 2)
                                        .toUtf8();
-            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+            if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+                ++writes;
+            }
         }
         sqlite3_close(db);
     });
@@ -234,6 +237,7 @@ TEST_F(AlbumListTest, AConcurrentWriterNeverShowsARowFromTwoStates) {
     stop = true;
     writer.join();
     EXPECT_GT(checkedRows, 0);
+    EXPECT_GT(writes.load(), 20); // the writer did write meanwhile
 }
 
 } // namespace
