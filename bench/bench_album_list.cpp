@@ -119,7 +119,7 @@ void BM_ListScrollAnywhere(benchmark::State& state) {
     list.show();
     paint(list.table());
     std::mt19937_64 random(7);
-    QScrollBar* bar = list.table()->verticalScrollBar();
+    QScrollBar* bar = list.scrollBar();
     for (auto _ : state) {
         const int to = int(random() % std::uint64_t(bar->maximum() + 1));
         const auto t = Clock::now();
@@ -308,7 +308,7 @@ int runListMemoryProbe(std::int64_t count, bool gappy) {
     BrowseWindow list(services, path);
     list.show();
     paint(list.table());
-    list.table()->verticalScrollBar()->setValue(list.table()->verticalScrollBar()->maximum() / 2);
+    list.scrollBar()->setValue(list.scrollBar()->maximum() / 2);
     paint(list.table());
     ListQuery q = rareFilter();
     list.model()->setQuery(q);
@@ -318,7 +318,7 @@ int runListMemoryProbe(std::int64_t count, bool gappy) {
     waitFor([&] { return !list.model()->isReading(); });
     list.model()->setQuery(byArtist());
     waitFor([&] { return !list.model()->isReading(); });
-    list.table()->verticalScrollBar()->setValue(list.table()->verticalScrollBar()->maximum() / 3);
+    list.scrollBar()->setValue(list.scrollBar()->maximum() / 3);
     paint(list.table());
     std::printf("%lld %lld\n", static_cast<long long>(baseline),
                 static_cast<long long>(peakResidentBytes()));

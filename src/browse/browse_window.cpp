@@ -1,6 +1,7 @@
 #include "browse/browse_window.h"
 
 #include "browse/album_list_model.h"
+#include "browse/list_window_model.h"
 #include "services/handler_guard.h"
 #include "services/window_services.h"
 
@@ -86,7 +87,15 @@ void BrowseWindow::buildControls() {
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("tblAlbums"));
     table_->setAccessibleName(QStringLiteral("Albums"));
-    table_->setModel(model_);
+    window_ = new ListWindowModel(*model_, this);
+    table_->setModel(window_);
+    // The table scrolls a window of the list; the list's own bar moves the window.
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    table_->viewport()->installEventFilter(this);
+    scroll_ = new QScrollBar(Qt::Vertical, this);
+    scroll_->setObjectName(QStringLiteral("vsbAlbums"));
+    scroll_->setAccessibleName(QStringLiteral("Albums scroll bar"));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -127,7 +136,11 @@ void BrowseWindow::buildControls() {
     foot->addWidget(export_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(table_, 1);
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    middle->addWidget(table_, 1);
+    middle->addWidget(scroll_);
+    layout->addLayout(middle, 1);
     layout->addLayout(foot);
 
     connect(filter_, &QLineEdit::textChanged, this, [this] { guarded([this] { applyFilter(); }); });
@@ -142,8 +155,19 @@ void BrowseWindow::buildControls() {
             model_->sort(section, order);
         });
     });
-    connect(table_, &QTableView::doubleClicked, this,
-            [this] { guarded([this] { chooseCurrent(); }); });
+    connect(scroll_, &QScrollBar::valueChanged, this, [this](int top) { showFrom(top); });
+    connect(window_, &ListWindowModel::windowMoved, this, [this] { applySelection(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        selection_.clear();
+        updateScrollRange();
+        scroll_->setValue(0);
+    });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { updateScrollRange(); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] {
+        selection_.limitTo(model_->rowCount());
+        updateScrollRange();
+        applySelection();
+    });
     connect(export_, &QPushButton::clicked, this, [this] { guarded([this] { exportShown(); }); });
 
     auto* find = new QAction(this);
@@ -245,11 +269,11 @@ void BrowseWindow::updateStatus() {
 }
 
 void BrowseWindow::chooseCurrent() {
-    const QModelIndex current = table_->currentIndex();
-    if (!current.isValid()) {
+    const int row = selection_.current();
+    if (row < 0) {
         return;
     }
-    const std::optional<std::int64_t> key = model_->keyAt(current.row());
+    const std::optional<std::int64_t> key = model_->keyAt(row);
     if (!key) {
         services_.beep(); // its place in the order is still being read
         return;
@@ -258,31 +282,30 @@ void BrowseWindow::chooseCurrent() {
 }
 
 void BrowseWindow::copySelection() {
-    QModelIndexList rows = table_->selectionModel()->selectedRows();
-    if (rows.isEmpty()) {
+    if (selection_.empty()) {
         return;
     }
-    if (rows.size() > kMostRowsCopied) {
+    if (selection_.count() > kMostRowsCopied) {
         services_.messageBox(QStringLiteral("%1 albums are too many to copy; use Export These "
                                             "Albums to write them to a file.")
-                                 .arg(number(rows.size())),
+                                 .arg(number(selection_.count())),
                              MsgExclamation, kTitle);
         return;
     }
-    std::sort(rows.begin(), rows.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QString text;
     for (int c = 0; c < kListColumnCount; ++c) {
         text += (c ? QStringLiteral("\t") : QString()) +
                 model_->headerData(c, Qt::Horizontal).toString();
     }
     text += QLatin1Char('\n');
-    for (const QModelIndex& r : rows) {
-        const auto cells = model_->rowTexts(r.row());
-        for (int c = 0; c < kListColumnCount; ++c) {
-            text += (c ? QStringLiteral("\t") : QString()) + cellForCopy(cells[size_t(c)]);
+    for (const auto& [first, last] : selection_.ranges()) {
+        for (int row = first; row <= last; ++row) {
+            const auto cells = model_->rowTexts(row);
+            for (int c = 0; c < kListColumnCount; ++c) {
+                text += (c ? QStringLiteral("\t") : QString()) + cellForCopy(cells[size_t(c)]);
+            }
+            text += QLatin1Char('\n');
         }
-        text += QLatin1Char('\n');
     }
     services_.clipboardClear();
     services_.clipboardSetText(text);
@@ -316,20 +339,21 @@ void BrowseWindow::exportShown() {
 
 void BrowseWindow::catalogueMayHaveChanged() {
     guarded([this] {
-        const int scroll = table_->verticalScrollBar()->value();
-        const QModelIndex current = table_->currentIndex();
+        const int top = scroll_->value();
+        const int current = selection_.current();
         const std::optional<std::int64_t> key =
-            current.isValid() ? model_->keyAt(current.row()) : std::nullopt;
+            current >= 0 ? model_->keyAt(current) : std::nullopt;
         if (!model_->refreshIfChanged()) {
             return;
         }
+        scroll_->setValue(std::min(top, scroll_->maximum()));
+        showFrom(scroll_->value());
         if (key) {
             const int row = model_->rowOf(*key);
             if (row >= 0) {
-                table_->setCurrentIndex(model_->index(row, std::max(0, current.column())));
+                setCurrentRow(row);
             }
         }
-        table_->verticalScrollBar()->setValue(scroll);
     });
 }
 
@@ -338,61 +362,6 @@ bool BrowseWindow::event(QEvent* e) {
         catalogueMayHaveChanged();
     }
     return QWidget::event(e);
-}
-
-bool BrowseWindow::eventFilter(QObject* watched, QEvent* e) {
-    if (e->type() != QEvent::KeyPress) {
-        return QWidget::eventFilter(watched, e);
-    }
-    auto* key = static_cast<QKeyEvent*>(e);
-    if (watched == filter_ && key->key() == Qt::Key_Escape && !filter_->text().isEmpty()) {
-        filter_->clear();
-        return true;
-    }
-    if (watched == filter_ && (key->key() == Qt::Key_Down || key->key() == Qt::Key_PageDown ||
-                               key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-        table_->setFocus(Qt::TabFocusReason);
-        if (!table_->currentIndex().isValid() && model_->rowCount() > 0) {
-            table_->setCurrentIndex(model_->index(0, 0));
-        }
-        return true;
-    }
-    if (watched == table_) {
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            guarded([this] { chooseCurrent(); });
-            return true;
-        }
-        // Home and End go to the first and the last album, as in any list of rows.
-        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
-            !(key->modifiers() & Qt::ControlModifier) && model_->rowCount() > 0) {
-            const int row = key->key() == Qt::Key_Home ? 0 : model_->rowCount() - 1;
-            const int column = std::max(0, table_->currentIndex().column());
-            const QModelIndex target = model_->index(row, column);
-            if (key->modifiers() & Qt::ShiftModifier && table_->currentIndex().isValid()) {
-                // Shift extends the selection from the current row.
-                const int from = table_->currentIndex().row();
-                const QItemSelection rows(model_->index(std::min(from, row), 0),
-                                          model_->index(std::max(from, row), kListColumnCount - 1));
-                table_->selectionModel()->select(rows, QItemSelectionModel::Select);
-                table_->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
-            } else {
-                table_->selectionModel()->setCurrentIndex(
-                    target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            }
-            table_->scrollTo(model_->index(row, column));
-            return true;
-        }
-        // Type-ahead: a printable key goes on in the filter.
-        const QString text = key->text();
-        const bool plain =
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        if (plain && !text.isEmpty() && text.at(0).isPrint() && text != QStringLiteral(" ")) {
-            filter_->setFocus(Qt::OtherFocusReason);
-            filter_->insert(text);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, e);
 }
 
 void BrowseWindow::closeEvent(QCloseEvent* e) {

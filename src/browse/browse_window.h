@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/list_selection.h"
 #include "store/album_list_sql.h"
 #include "store/side_readers.h"
 
@@ -11,14 +12,17 @@
 
 class QCheckBox;
 class QLabel;
+class QKeyEvent;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollBar;
 class QTableView;
 
 namespace cw {
 
 class AlbumListModel;
+class ListWindowModel;
 class WindowServices;
 
 // The "Albums" window: every album of the catalogue as a table, a quick filter over Artist,
@@ -47,8 +51,15 @@ public:
         std::function<void(const std::function<bool(std::int64_t&)>& nextKey, std::int64_t count)>;
     void setExportCommand(ExportCommand command) { exportCommand_ = std::move(command); }
 
+    // The whole list; the table shows a window of it (ListWindowModel) moved by scrollBar().
     AlbumListModel* model() const { return model_; }
     QTableView* table() const { return table_; }
+    QScrollBar* scrollBar() const { return scroll_; }
+    // The current row and the selection, by place in the whole list.
+    int currentRow() const { return selection_.current(); }
+    const ListSelection& selection() const { return selection_; }
+    // Makes row current and alone selected, and scrolls it into view.
+    void setCurrentRow(int row);
     QLineEdit* filterBox() const { return filter_; }
     QCheckBox* wholeFieldBox() const { return wholeField_; }
     QLabel* countLabel() const { return count_; }
@@ -70,6 +81,17 @@ protected:
 
 private:
     void buildControls();
+    // The list from row top on at the top of the table.
+    void showFrom(int top);
+    void ensureVisible(int row);
+    int visibleRows() const;
+    void updateScrollRange();
+    // The selection and the current row as the table's window shows them.
+    void applySelection();
+    // The keys and clicks the table would otherwise take: they move over the whole list.
+    bool tableKey(QKeyEvent* key);
+    bool viewportEvent(QEvent* event);
+    void moveTo(int row, Qt::KeyboardModifiers modifiers);
     void applyFilter();
     void updateStatus();
     void chooseCurrent();
@@ -85,6 +107,9 @@ private:
     QLabel* count_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QTableView* table_ = nullptr;
+    ListWindowModel* window_ = nullptr;
+    QScrollBar* scroll_ = nullptr;
+    ListSelection selection_;
     QPushButton* export_ = nullptr;
     ListFilter columnFilter_; // from showFiltered, until the quick filter is used
     std::function<void()> helpCommand_;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace cw;
@@ -92,7 +93,7 @@ TEST_F(BrowseWindowTest, EnterMakesTheAlbumCurrentInTheMainWindowWithTheFocusInA
     // A pending edit in the main window is written back first, as Find's landing does.
     type(field(Field::Title), QStringLiteral("Post (edited)"));
     list->table()->setFocus();
-    list->table()->setCurrentIndex(list->model()->index(2, 0));
+    list->setCurrentRow(2);
     QTest::keyClick(list->table(), Qt::Key_Return);
     EXPECT_EQ(text(fieldIndex(Field::Artist)), QStringLiteral("Can"));
     // The window's own focus: offscreen, activating a window does not move the application's.
@@ -127,7 +128,7 @@ TEST_F(BrowseWindowTest, CopiesTheSelectedRowsAsTabSeparatedTextWithAHeader) {
     BrowseWindow* list = open();
     ASSERT_NE(list, nullptr);
     list->table()->setFocus();
-    list->table()->selectRow(1);
+    list->setCurrentRow(1);
     QTest::keyClick(list->table(), Qt::Key_C, Qt::ControlModifier);
     const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
     ASSERT_GE(lines.size(), 2);
@@ -171,12 +172,37 @@ TEST_F(BrowseWindowTest, HomeAndEndGoToTheFirstAndLastAlbum) {
     BrowseWindow* list = open();
     ASSERT_NE(list, nullptr);
     list->table()->setFocus();
-    list->table()->setCurrentIndex(list->model()->index(1, 2));
+    list->setCurrentRow(1);
     QTest::keyClick(list->table(), Qt::Key_End);
-    EXPECT_EQ(list->table()->currentIndex().row(), 2);
+    EXPECT_EQ(list->currentRow(), 2);
     QTest::keyClick(list->table(), Qt::Key_Home, Qt::ShiftModifier);
-    EXPECT_EQ(list->table()->currentIndex().row(), 0);
-    EXPECT_EQ(list->table()->selectionModel()->selectedRows().size(), 3);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(list->selection().count(), 3);
+}
+
+// The table holds a window of the list; the keys and the scroll bar move over all of it.
+TEST_F(BrowseWindowTest, MovesOverAListLongerThanTheTableHolds) {
+    execSql(path, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                  "INSERT INTO Alblums (Alblum_ID, Artist) SELECT i, 'Album ' || i FROM n");
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    list->resize(700, 400);
+    list->show();
+    ASSERT_EQ(list->model()->rowCount(), 2000);
+    EXPECT_LT(list->table()->model()->rowCount(), 2000); // the table sees a window
+    list->table()->setFocus();
+    QTest::keyClick(list->table(), Qt::Key_End);
+    EXPECT_EQ(list->currentRow(), 1999);
+    EXPECT_EQ(list->scrollBar()->value(), list->scrollBar()->maximum());
+    EXPECT_EQ(list->table()->currentIndex().data().toString(), QStringLiteral("Album 2000"));
+    QTest::keyClick(list->table(), Qt::Key_PageUp);
+    EXPECT_LT(list->currentRow(), 1999);
+    list->scrollBar()->setValue(1000); // a drag to the middle
+    EXPECT_EQ(list->table()->model()->index(list->table()->rowAt(1), 0).data().toString(),
+              QStringLiteral("Album 1001"));
+    QTest::keyClick(list->table(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(list->table(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), 2001);
 }
 
 } // namespace
