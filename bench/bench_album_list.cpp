@@ -11,7 +11,9 @@
 #include "browse/album_list_model.h"
 #include "browse/browse_window.h"
 #include "main_window/frm_data_ent.h"
+#include "store/catalogue_file.h"
 #include "store/general_collation.h"
+#include "store/record_set.h"
 #include "support/recording_window_services.h"
 
 #include <QApplication>
@@ -100,15 +102,20 @@ ListQuery byArtist() {
     return q;
 }
 
+// As Record > Browse Albums opens it: on the main window's record set's keys.
 void BM_ListOpenFirstScreen(benchmark::State& state) {
     const QString path = listCatalogue(state.range(0), state.range(1));
     RecordingWindowServices services;
+    Database db = openCatalogueForReading(path);
+    RecordSet records(db);
     for (auto _ : state) {
         const auto t = Clock::now();
-        BrowseWindow list(services, path);
+        BrowseWindow list(services, path, {}, records.keyset());
         list.show();
         paint(list.table());
         state.SetIterationTime(seconds(t));
+        // Its own keys are read meanwhile; they come before it closes, outside the figure.
+        waitFor([&] { return !list.model()->isReading(); });
     }
 }
 

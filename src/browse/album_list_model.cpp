@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace cw {
 namespace {
@@ -54,16 +56,49 @@ void fillRow(const Statement& s, std::array<QString, kListColumnCount>& cells) {
 
 } // namespace
 
-AlbumListModel::AlbumListModel(QString cataloguePath, SideReading reading, QObject* parent)
+struct AlbumListModel::KeyCheck {
+    std::mutex mutex;
+    std::optional<Keyset> keys;
+    bool failed = false;
+    std::atomic<bool> done{false};
+    std::thread thread;
+
+    KeyCheck(const QString& path, SideReading reading) {
+        thread = std::thread([this, path, reading] {
+            try {
+                Database db = openForList(path);
+                Keyset loaded = loadKeyset(db, reading).keys;
+                const std::lock_guard lock(mutex);
+                keys = std::move(loaded);
+            } catch (...) {
+                failed = true; // the keys given stay; the next change reads them again
+            }
+            done = true;
+        });
+    }
+    ~KeyCheck() { thread.join(); }
+};
+
+AlbumListModel::AlbumListModel(QString cataloguePath, SideReading reading,
+                               std::optional<Keyset> keys, QObject* parent)
     : QAbstractTableModel(parent), path_(std::move(cataloguePath)), reading_(reading),
       db_(openForList(path_)), rowById_(db_.prepare(selectRowSql())),
       rowsByRange_(db_.prepare(listRowsInRangeSql())) {
     dataVersion_ = db_.dataVersion();
-    keys_ = loadKeyset(db_, reading_).keys;
+    if (keys) {
+        keys_ = std::move(*keys);
+        keyCheck_ = std::make_unique<KeyCheck>(path_, reading_);
+    } else {
+        keys_ = loadKeyset(db_, reading_).keys;
+    }
     rows_ = keys_.size();
     pollTimer_.setInterval(kPollMilliseconds);
+    if (keyCheck_) {
+        pollTimer_.start();
+    }
     connect(&pollTimer_, &QTimer::timeout, this, [this] {
         try {
+            takeCheckedKeys();
             poll();
         } catch (const std::exception& e) {
             error_ = QString::fromUtf8(e.what());
@@ -71,6 +106,40 @@ AlbumListModel::AlbumListModel(QString cataloguePath, SideReading reading, QObje
             emit progressed();
         }
     });
+}
+
+void AlbumListModel::takeCheckedKeys() {
+    if (!keyCheck_ || !keyCheck_->done) {
+        return;
+    }
+    std::optional<Keyset> loaded;
+    {
+        const std::lock_guard lock(keyCheck_->mutex);
+        loaded = std::move(keyCheck_->keys);
+    }
+    keyCheck_.reset();
+    if (!loaded) {
+        return;
+    }
+    // The list's own keys, from its own connection's state: what the rows are read from.
+    const bool same =
+        loaded->size() == keys_.size() && loaded->runCount() == keys_.runCount() &&
+        (keys_.empty() || (loaded->front() == keys_.front() && loaded->back() == keys_.back()));
+    // The data version stays the one read when the list opened: a commit since then moves it,
+    // and the next look reads everything again.
+    keys_ = std::move(*loaded);
+    if (same) {
+        return;
+    }
+    if (query_.inKeyOrder() && query_.filter.isAll()) {
+        beginResetModel();
+        dropCache();
+        rows_ = keys_.size();
+        endResetModel();
+        emit progressed();
+    } else {
+        startJob();
+    }
 }
 
 AlbumListModel::~AlbumListModel() {
@@ -182,7 +251,7 @@ void AlbumListModel::poll() {
     std::erase_if(retiring_, [](const auto& j) { return j->finished(); });
     if (!job_ || (complete_ && job_->finished())) {
         // A finished job stays: a sorted order's keys live in it.
-        if (retiring_.empty()) {
+        if (retiring_.empty() && !keyCheck_) {
             pollTimer_.stop();
         }
         return;
@@ -397,6 +466,7 @@ bool AlbumListModel::refreshIfChanged() {
 }
 
 void AlbumListModel::reload() {
+    keyCheck_.reset(); // what it reads is older than what is read here
     dataVersion_ = db_.dataVersion();
     keys_ = loadKeyset(db_, reading_).keys;
     if (query_.inKeyOrder() && query_.filter.isAll()) {

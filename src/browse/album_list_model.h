@@ -10,6 +10,7 @@
 #include <array>
 #include <list>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace cw {
@@ -30,8 +31,10 @@ public:
     static constexpr int kTopRows = 200;
 
     // Opens cataloguePath for reading and loads its keys; throws DbError naming the file.
+    // With keys (another view's of the same catalogue) it opens at once on those and loads
+    // its own on a thread of its own, taking them in when they come.
     explicit AlbumListModel(QString cataloguePath, SideReading reading = {},
-                            QObject* parent = nullptr);
+                            std::optional<Keyset> keys = {}, QObject* parent = nullptr);
     ~AlbumListModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -55,7 +58,8 @@ public:
     std::int64_t totalAlbums() const { return keys_.size(); }
     std::int64_t matchesFound() const;
     // The read behind the rows is still going.
-    bool isReading() const { return job_ != nullptr && !complete_; }
+    // (Also while its own keys are read after it opened on another view's.)
+    bool isReading() const { return (job_ != nullptr && !complete_) || keyCheck_ != nullptr; }
     // 0..1000 of a sorted order read so far; -1 while the sort has not given its first key.
     int orderProgress() const;
     QString readError() const { return error_; }
@@ -94,6 +98,11 @@ private:
     Keyset keys_;
     ListQuery query_;
 
+    void takeCheckedKeys();
+
+    // The keys read on a thread of their own when the model opened on another view's.
+    struct KeyCheck;
+    std::unique_ptr<KeyCheck> keyCheck_;
     std::unique_ptr<AlbumListJob> job_;
     std::vector<std::unique_ptr<AlbumListJob>> retiring_;
     QTimer pollTimer_;

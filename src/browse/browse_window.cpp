@@ -47,12 +47,12 @@ QString cellForCopy(QString text) {
 } // namespace
 
 BrowseWindow::BrowseWindow(WindowServices& services, QString cataloguePath, SideReading reading,
-                           QWidget* parent)
+                           std::optional<Keyset> keys, QWidget* parent)
     : QWidget(parent, Qt::Window), services_(services) {
     setObjectName(QStringLiteral("frmBrowse"));
     setWindowTitle(kTitle);
     setAccessibleName(kTitle);
-    model_ = new AlbumListModel(std::move(cataloguePath), reading, this);
+    model_ = new AlbumListModel(std::move(cataloguePath), reading, std::move(keys), this);
     buildControls();
     restoreSettings();
     connect(model_, &AlbumListModel::progressed, this, &BrowseWindow::updateStatus);

@@ -2,6 +2,7 @@
 
 #include "browse/list_selection.h"
 #include "store/album_list_sql.h"
+#include "store/keyset.h"
 #include "store/side_readers.h"
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -33,9 +35,10 @@ class WindowServices;
 class BrowseWindow : public QWidget {
     Q_OBJECT
 public:
-    // Throws DbError naming the file when the catalogue cannot be read.
+    // Throws DbError naming the file when the catalogue cannot be read. keys, when given (the
+    // main window's record set's), open the list at once; its own are read meanwhile.
     BrowseWindow(WindowServices& services, QString cataloguePath, SideReading reading = {},
-                 QWidget* parent = nullptr);
+                 std::optional<Keyset> keys = {}, QWidget* parent = nullptr);
     ~BrowseWindow() override;
 
     // Opens the list holding one field to a value: an exact text of Artist, Label, Media Type

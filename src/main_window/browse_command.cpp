@@ -25,7 +25,8 @@ const QString kBrowseHelpAnchor = QStringLiteral("album-list");
 // window deletes it when it goes.
 BrowseWindow& frmDataEnt::openBrowseWindow() {
     if (!browse_) {
-        auto* list = new BrowseWindow(services_, cataloguePath_);
+        // The record set's keys open the list at once; it reads its own meanwhile.
+        auto* list = new BrowseWindow(services_, cataloguePath_, {}, Data1_->Recordset().keyset());
         list->setAttribute(Qt::WA_DeleteOnClose);
         connect(list, &BrowseWindow::albumChosen, this,
                 [this](std::int64_t key) { guarded([this, key] { showChosenAlbum(key); }); });
