@@ -1,7 +1,5 @@
 #include "main_window/frm_data_ent.h"
 
-#include "browse/browse_window.h"
-
 #include "main_window/fit_to_values.h"
 #include "main_window/record_binding.h"
 #include "main_window/shortcut_override_filter.h"
