@@ -205,4 +205,24 @@ TEST_F(BrowseWindowTest, MovesOverAListLongerThanTheTableHolds) {
     EXPECT_EQ(QGuiApplication::clipboard()->text().count(QLatin1Char('\n')), 2001);
 }
 
+// A filtered, sorted list follows too: an edit that takes an album out of the filter takes it
+// out of the list.
+TEST_F(BrowseWindowTest, AFilteredSortedListFollowsAnEditOfTheMainWindow) {
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    list->filterBox()->setText(QStringLiteral("r")); // Björk, Nick Drake, United Artists
+    list->model()->sort(0, Qt::DescendingOrder);
+    ASSERT_TRUE(settle(*list->model()));
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(cell(list, 0, 0), QStringLiteral("Nick Drake"));
+    QApplication::setActiveWindow(window.get());
+    window->action("mnuNextRecord")->trigger(); // Nick Drake
+    type(field(Field::Artist), QStringLiteral("Nelson"));
+    window->action("mnuFirstRecord")->trigger(); // stores the edit
+    ASSERT_TRUE(settle(*list->model()));
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(cell(list, 0, 0), QStringLiteral("Can"));
+    EXPECT_EQ(cell(list, 1, 0), QStringLiteral("Björk"));
+}
+
 } // namespace
