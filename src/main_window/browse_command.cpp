@@ -107,24 +107,24 @@ void frmDataEnt::exportAlbumKeys(const std::function<bool(std::int64_t&)>& nextK
     const std::int64_t total = keys.size();
     const QString catalogue = cataloguePath_;
     ExportSummary written;
-    runWithProgress(this, QStringLiteral("Exporting to \"%1\"...").arg(file),
-                    [&](const TransferProgress& progress) {
-                        Database db = openCatalogueForReading(catalogue);
-                        std::vector<std::int64_t> chunk(size_t(SpillArray::kChunk));
-                        std::int64_t chunkFirst = -1;
-                        written = exportCsvKeys(
-                            db, file, total,
-                            [&](std::int64_t i) {
-                                const std::int64_t first = i - i % SpillArray::kChunk;
-                                if (first != chunkFirst) {
-                                    keys.read(first, std::min(SpillArray::kChunk, total - first),
-                                              chunk.data());
-                                    chunkFirst = first;
-                                }
-                                return chunk[size_t(i - first)];
-                            },
-                            progress);
-                    });
+    runWithProgress(
+        this, QStringLiteral("Exporting to \"%1\"...").arg(file),
+        [&](const TransferProgress& progress) {
+            Database db = openCatalogueForReading(catalogue);
+            std::vector<std::int64_t> chunk(static_cast<std::size_t>(SpillArray::kChunk));
+            std::int64_t chunkFirst = -1;
+            written = exportCsvKeys(
+                db, file, total,
+                [&](std::int64_t i) {
+                    const std::int64_t first = i - i % SpillArray::kChunk;
+                    if (first != chunkFirst) {
+                        keys.read(first, std::min(SpillArray::kChunk, total - first), chunk.data());
+                        chunkFirst = first;
+                    }
+                    return chunk[size_t(i - first)];
+                },
+                progress);
+        });
     if (written.cancelled) {
         return;
     }
