@@ -86,6 +86,8 @@ frmDataEnt::~frmDataEnt() {
     // binding closes it, so the last connection to close is the window's, which folds the log
     // into the file and leaves it in the rollback journal.
     qDeleteAll(findChildren<ReportOutputWindow*>(QString(), Qt::FindDirectChildrenOnly));
+    // So does the album list, a top-level window of its own (no parent: its own taskbar entry).
+    delete browse_;
 }
 
 void frmDataEnt::buildBands() {

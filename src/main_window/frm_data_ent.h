@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "browse/browse_window.h"
 #include "find/frm_find.h"
 #include "main_window/record_binding.h"
 #include <array>
@@ -77,6 +78,10 @@ public:
     CommonDialog* CommonDialog1() const { return CommonDialog1_; }
     // The Find dialog while it is loaded, else null.
     frmFind* findDialog() const { return find_; }
+    // The album list while it is open, else null.
+    BrowseWindow* browseWindow() const { return browse_; }
+    // Opens the album list holding one field to a value (see BrowseWindow::showFiltered).
+    void showAlbumsFiltered(Field field, const QVariant& low, const QVariant& high = {});
 
     // File > Import and Export ask for their file here; by default the system's file dialog.
     // An empty name means the user cancelled.
@@ -104,6 +109,7 @@ public slots:
     void mnuCut_Click();
     void mnuPaste_Click();
     void mnuFindRecord_Click();
+    void mnuBrowseAlbums_Click();
     void mnuFirstRecord_Click();
     void mnuLastRecord_Click();
     void mnuNextRecord_Click();
@@ -184,6 +190,14 @@ private:
     std::function<QString(bool)> chooseTransferFile_;
     std::function<ImportChoice(const ImportSummary&)> confirmImport_;
     QPointer<frmFind> find_;
+    QPointer<BrowseWindow> browse_;
+    // Opens the album list (once) and returns it.
+    BrowseWindow& openBrowseWindow();
+    // The album the list chose becomes the current record, as a Find lands.
+    void showChosenAlbum(std::int64_t key);
+    // The list's Export These Albums: the keys it shows, in its order, written as File >
+    // Export writes the whole catalogue.
+    void exportAlbumKeys(const std::function<bool(std::int64_t&)>& nextKey, std::int64_t count);
     bool ending_ = false;
 };
 

@@ -46,6 +46,8 @@ void frmDataEnt::buildMenus() {
          "&Record",
          {
              {"mnuFindRecord", "&Find Record", {}, &frmDataEnt::mnuFindRecord_Click},
+             {"mnuBrowseAlbums", "&Browse Albums…", QKeySequence(Qt::CTRL | Qt::Key_B),
+              &frmDataEnt::mnuBrowseAlbums_Click},
              {"mnuFirstRecord", "Fir&st Record", QKeySequence(Qt::Key_F5),
               &frmDataEnt::mnuFirstRecord_Click},
              {"mnuLastRecord", "&Last Record", QKeySequence(Qt::Key_F6),

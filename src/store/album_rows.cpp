@@ -12,13 +12,25 @@ std::int64_t largestAlbumKey(const Database& db) {
     return db.queryInt("SELECT max(Alblum_ID) FROM Alblums");
 }
 
-Statement selectAlbums(const Database& db, std::span<const Field> fields, bool inKeyOrder) {
+namespace {
+
+QByteArray columnList(std::span<const Field> fields) {
     QByteArray columns;
     for (const Field f : fields) {
         columns += (columns.isEmpty() ? "" : ", ") + QByteArray(fieldDef(f).name);
     }
-    return db.prepare("SELECT " + columns + " FROM Alblums" +
+    return columns;
+}
+
+} // namespace
+
+Statement selectAlbums(const Database& db, std::span<const Field> fields, bool inKeyOrder) {
+    return db.prepare("SELECT " + columnList(fields) + " FROM Alblums" +
                       (inKeyOrder ? " ORDER BY Alblum_ID" : ""));
+}
+
+Statement selectAlbumByKey(const Database& db, std::span<const Field> fields) {
+    return db.prepare("SELECT " + columnList(fields) + " FROM Alblums WHERE Alblum_ID = ?1");
 }
 
 Statement insertAlbums(const Database& db, std::size_t rows) {

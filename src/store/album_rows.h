@@ -18,6 +18,8 @@ std::int64_t largestAlbumKey(const Database& db);
 // Every album's fields, the columns in the order given; in key order when asked (slower on a
 // large catalogue than the table's own order).
 Statement selectAlbums(const Database& db, std::span<const Field> fields, bool inKeyOrder);
+// The same fields of one album, its key bound to parameter 1.
+Statement selectAlbumByKey(const Database& db, std::span<const Field> fields);
 
 // An INSERT of rows albums at once, each with every field but the key: the value of field f of
 // row r goes to parameter albumParameter(r, f).

@@ -454,6 +454,10 @@ std::size_t RecordSet::keysetBytes() const {
     return d->keys.bytes();
 }
 
+Keyset RecordSet::keyset() const {
+    return d->keys;
+}
+
 bool RecordSet::NoMatch() const {
     return d->noMatch;
 }

@@ -2,6 +2,7 @@
 
 #include "store/catalogue_schema.h"
 #include "store/db_error.h"
+#include "store/keyset.h"
 #include "store/record_search.h"
 #include "store/side_readers.h"
 
@@ -133,6 +134,9 @@ public:
     unsigned keysetReaders() const;
     // The memory the keyset takes, in bytes.
     std::size_t keysetBytes() const;
+    // A copy of the keys as this record set knows them (a few bytes a run of keys), for a view
+    // of the same catalogue that should open at once.
+    Keyset keyset() const;
 
 private:
     struct Impl;

@@ -441,6 +441,29 @@ void Database::registerCollation(const char* name, TextOrder order) {
     }
 }
 
+void Database::registerTextPredicate(const char* name, TextPredicate test) {
+    auto call = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        const auto* term = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        if (!text || !term) {
+            sqlite3_result_int(ctx, 0);
+            return;
+        }
+        const TextPredicate held = *static_cast<TextPredicate*>(sqlite3_user_data(ctx));
+        sqlite3_result_int(
+            ctx,
+            held(text, sqlite3_value_bytes(argv[0]), term, sqlite3_value_bytes(argv[1])) ? 1 : 0);
+    };
+    auto* held = new TextPredicate(test);
+    const int rc = sqlite3_create_function_v2(
+        db(), name, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, held, call, nullptr,
+        nullptr, [](void* p) { delete static_cast<TextPredicate*>(p); });
+    if (rc != SQLITE_OK) {
+        // SQLite calls the destructor itself when the registration fails.
+        fail(rc, QStringLiteral("Cannot read"));
+    }
+}
+
 void Database::registerCollector(const char* name) {
     if (link_->collectorRegistered) {
         return;

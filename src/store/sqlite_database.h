@@ -29,6 +29,9 @@ enum ColumnType : int {
 
 // An order on UTF-8 text for a collation: <0, 0 or >0. Must be a total order on any bytes.
 using TextOrder = int (*)(const char* textA, int lengthA, const char* textB, int lengthB) noexcept;
+// A test of a text against a term, for a SQL function: true or false, on any bytes.
+using TextPredicate = bool (*)(const char* text, int length, const char* term,
+                               int termLength) noexcept;
 
 // Takes the values a collecting aggregate hands over (Database::registerCollector).
 class IntegerSink {
@@ -100,6 +103,9 @@ public:
 
     // A collation of this name that orders text by order.
     void registerCollation(const char* name, TextOrder order);
+    // name(text, term): 1 when test holds for the two values as UTF-8 text (a number as SQLite
+    // writes it), 0 when it does not or either is NULL.
+    void registerTextPredicate(const char* name, TextPredicate test);
     // name(sink, value): an aggregate that hands every non-null integer value to the
     // IntegerSink bound as its first argument (Statement::bind(int, IntegerSink&)), within one
     // step of the statement. Registered once per connection; later calls do nothing.

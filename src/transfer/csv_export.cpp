@@ -20,6 +20,18 @@ constexpr std::int64_t kRowsPerLook = 1024;
     ReplacingFile::fail(path, why);
 }
 
+// The catalogue or a file SQLite keeps beside it, under whatever name: writing there would
+// destroy it.
+void refuseCatalogueTarget(const Database& db, const QString& csvPath) {
+    if (const auto suffix = catalogueFileNamed(db.path(), csvPath)) {
+        cannotWrite(csvPath, suffix->isEmpty()
+                                 ? QStringLiteral("it is the catalogue itself")
+                                 : QStringLiteral("it is the catalogue's \"%1\" file, which "
+                                                  "SQLite keeps beside it")
+                                       .arg(*suffix));
+    }
+}
+
 } // namespace
 
 ExportSummary exportCsvFile(Database& db, const QString& csvPath, const ExportOptions& options,
@@ -30,13 +42,7 @@ ExportSummary exportCsvFile(Database& db, const QString& csvPath, const ExportOp
     if (target.exists() && !target.isFile()) {
         cannotWrite(csvPath, QStringLiteral("it is not a file"));
     }
-    if (const auto suffix = catalogueFileNamed(db.path(), csvPath)) {
-        cannotWrite(csvPath, suffix->isEmpty()
-                                 ? QStringLiteral("it is the catalogue itself")
-                                 : QStringLiteral("it is the catalogue's \"%1\" file, which "
-                                                  "SQLite keeps beside it")
-                                       .arg(*suffix));
-    }
+    refuseCatalogueTarget(db, csvPath);
     ReplacingFile out(csvPath);
     QByteArray buffer;
     buffer.reserve(kFlushBytes + 64 * 1024);
@@ -79,6 +85,64 @@ ExportSummary exportCsvFile(Database& db, const QString& csvPath, const ExportOp
     flush();
     out.commit();
     progress(TransferStage::Exporting, summary.albums, summary.albums);
+    return summary;
+}
+
+ExportSummary exportCsvKeys(Database& db, const QString& csvPath, std::int64_t count,
+                            const std::function<std::int64_t(std::int64_t)>& keyAt,
+                            const TransferProgress& progress) {
+    ExportSummary summary;
+    summary.file = csvPath;
+    const QFileInfo target(csvPath);
+    if (target.exists() && !target.isFile()) {
+        cannotWrite(csvPath, QStringLiteral("it is not a file"));
+    }
+    refuseCatalogueTarget(db, csvPath);
+    ReplacingFile out(csvPath);
+    QByteArray buffer;
+    bool first = true;
+    for (const Field f : kExportFields) {
+        appendCsvField(buffer, fieldCaption(f).toUtf8(), first);
+        first = false;
+    }
+    endCsvRecord(buffer);
+    // One committed state for the whole list.
+    db.beginRead();
+    struct EndRead {
+        Database& db;
+        ~EndRead() { db.endRead(); }
+    } endRead{db};
+    Statement row = selectAlbumByKey(db, kExportFields);
+    const int columns = int(std::size(kExportFields));
+    for (std::int64_t i = 0; i < count; ++i) {
+        ResetOnExit use(row);
+        row.bind(1, keyAt(i));
+        if (row.step()) {
+            for (int c = 0; c < columns; ++c) {
+                if (row.isNull(c)) {
+                    appendCsvNoValue(buffer, c == 0);
+                } else {
+                    appendCsvField(buffer, row.columnUtf8(c), c == 0);
+                }
+            }
+            endCsvRecord(buffer);
+            ++summary.albums;
+        }
+        if (buffer.size() >= kFlushBytes) {
+            out.write(buffer);
+            buffer.clear();
+        }
+        if ((i + 1) % kRowsPerLook == 0) {
+            if (progress.cancelled()) {
+                summary.cancelled = true;
+                return summary;
+            }
+            progress(TransferStage::Exporting, i + 1, count);
+        }
+    }
+    out.write(buffer);
+    out.commit();
+    progress(TransferStage::Exporting, count, count);
     return summary;
 }
 

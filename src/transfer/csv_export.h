@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace cw {
 
@@ -33,5 +34,11 @@ inline ExportSummary exportCsvFile(Database& db, const QString& csvPath,
                                    const TransferProgress& progress = {}) {
     return exportCsvFile(db, csvPath, ExportOptions{}, progress);
 }
+
+// The same for the albums keyAt(0) .. keyAt(count - 1), in that order (a list the user
+// filtered and sorted); a key no longer in the catalogue is left out.
+ExportSummary exportCsvKeys(Database& db, const QString& csvPath, std::int64_t count,
+                            const std::function<std::int64_t(std::int64_t)>& keyAt,
+                            const TransferProgress& progress = {});
 
 } // namespace cw

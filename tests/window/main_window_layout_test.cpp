@@ -184,6 +184,7 @@ TEST_F(MainWindowLayoutTest, MenuTreeHasItsCaptionsAndShortcuts) {
           {"mnuPaste", "&Paste", QKeySequence("Ctrl+V")}}},
         {"&Record",
          {{"mnuFindRecord", "&Find Record", {}},
+          {"mnuBrowseAlbums", "&Browse Albums…", QKeySequence("Ctrl+B")},
           {"mnuFirstRecord", "Fir&st Record", QKeySequence("F5")},
           {"mnuLastRecord", "&Last Record", QKeySequence("F6")},
           {"mnuNextRecord", "N&ext Record", QKeySequence("F2")},

@@ -1,0 +1,243 @@
+#include "album_list_fixture.h"
+
+#include "store/general_collation.h"
+
+#include <QDate>
+#include <QStringList>
+#include <atomic>
+#include <sqlite3.h>
+#include <thread>
+
+using namespace cw;
+using namespace cw::test;
+
+namespace {
+
+struct Album {
+    QString artist, title, label;
+};
+
+// Case, accents, SQL's pattern characters, quotes, CJK and a missing value.
+const std::vector<Album> kAlbums{
+    {"Björk", "Post", "One Little Indian"},
+    {"BJÖRK", "Homogenic", "One Little Indian"},
+    {"Bjork Tribute", "Live at 100%", "Indie_Label"},
+    {"Guns N' Roses", "Live Era", "Geffen"},
+    {"*", "50% Off", "a_b"},
+    {"坂本龍一", "戦場のメリークリスマス", "東京"},
+    {"Nick Drake", "Pink Moon", {}},
+    {{}, "Untitled \"Quoted\"", "Self"},
+    {"ÉDITH PIAF", "La vie en rose", "Columbia"},
+};
+
+class AlbumListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settingsInTempFolder(settingsDir);
+        createCatalogueFile(path);
+    }
+    void addAlbums(const std::vector<Album>& albums) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO Alblums (Artist, Title, Label) VALUES (?1, ?2, ?3)", -1,
+                           &s, nullptr);
+        for (const Album& a : albums) {
+            int i = 1;
+            for (const QString& v : {a.artist, a.title, a.label}) {
+                const QByteArray u = v.toUtf8();
+                if (v.isNull()) {
+                    sqlite3_bind_null(s, i);
+                } else {
+                    sqlite3_bind_text(s, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+                }
+                ++i;
+            }
+            ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+            sqlite3_reset(s);
+        }
+        sqlite3_finalize(s);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    QTemporaryDir settingsDir;
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
+};
+
+// A plain model of Find's comparison: every letter's case folded, accents kept, no pattern.
+bool plainContains(const QString& field, const QString& term, bool whole) {
+    if (field.isNull()) {
+        return false;
+    }
+    const QString f = field.toCaseFolded();
+    const QString t = term.toCaseFolded();
+    return whole ? f == t : f.contains(t);
+}
+
+TEST_F(AlbumListTest, FilterShowsWhatAPlainModelOfTheRowsMatches) {
+    addAlbums(kAlbums);
+    AlbumListModel model(path, sideBySide());
+    ASSERT_EQ(model.rowCount(), int(kAlbums.size()));
+    struct Case {
+        const char* term;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"björk", false}, {"BJÖRK", true},    {"bjork", false}, {"%", false},    {"_", false},
+        {"'", false},     {"\"", false},      {"*", true},      {"東京", false}, {"龍", false},
+        {"live", false},  {"LIVE ERA", true}, {"é", false},     {"x", false},    {"", false},
+    };
+    for (const Case& c : cases) {
+        const QString term = QString::fromUtf8(c.term);
+        ListQuery q;
+        if (!term.isEmpty()) {
+            q.filter.kind = c.whole ? ListFilter::Kind::Whole : ListFilter::Kind::Contains;
+            q.filter.term = term;
+        }
+        model.setQuery(q);
+        ASSERT_TRUE(settle(model)) << c.term;
+        std::vector<std::int64_t> expected;
+        for (std::size_t i = 0; i < kAlbums.size(); ++i) {
+            const Album& a = kAlbums[i];
+            if (term.isEmpty() || plainContains(a.artist, term, c.whole) ||
+                plainContains(a.title, term, c.whole) || plainContains(a.label, term, c.whole)) {
+                expected.push_back(std::int64_t(i + 1));
+            }
+        }
+        EXPECT_EQ(shownKeys(model), expected) << "term " << c.term << (c.whole ? " (whole)" : "");
+        EXPECT_EQ(model.matchesFound(), std::int64_t(expected.size())) << c.term;
+    }
+}
+
+TEST_F(AlbumListTest, ColumnFilterHoldsOneFieldToAValueOrARange) {
+    execSql(path, "INSERT INTO Alblums (Artist, MediaType, YearRecorded, DatePurchased) VALUES "
+                  "('A', 'cd', 1969, '1994-02-03'), ('B', 'CD', 1975, '1994-12-31'), "
+                  "('C', 'LP', 1980, '1995-01-01'), ('D', NULL, NULL, NULL)");
+    AlbumListModel model(path, sideBySide());
+    struct Case {
+        Field field;
+        QVariant low, high;
+        std::vector<std::int64_t> keys;
+    };
+    const Case cases[] = {
+        {Field::MediaType, QStringLiteral("Cd"), {}, {1, 2}},
+        {Field::YearRecorded, 1970, 1980, {2, 3}},
+        {Field::DatePurchased, QStringLiteral("1994-01-01"), QStringLiteral("1994-12-31"), {1, 2}},
+    };
+    for (const Case& c : cases) {
+        ListQuery q;
+        q.filter.kind = ListFilter::Kind::Column;
+        q.filter.field = c.field;
+        q.filter.low = c.low;
+        q.filter.high = c.high;
+        model.setQuery(q);
+        ASSERT_TRUE(settle(model));
+        EXPECT_EQ(shownKeys(model), c.keys) << fieldDef(c.field).name;
+    }
+}
+
+// Past the first screenful and several merge batches a range, so the top read and the whole
+// order are both checked.
+TEST_F(AlbumListTest, SortFollowsTheGeneralOrderThenTheKeyBothWays) {
+    const QStringList names{"apple", "Apple", "ÄPFEL", "banana", "Zebra",
+                            "zebra", "écru",  "",      "42"};
+    std::vector<Album> albums;
+    for (int i = 0; i < 5000; ++i) { // several batches a range
+        albums.push_back({i % 13 == 0 ? QString() : names[i % names.size()],
+                          QStringLiteral("T%1").arg(i % 7), "L"});
+    }
+    addAlbums(albums);
+    AlbumListModel model(path, sideBySide());
+    for (const bool descending : {false, true}) {
+        for (const bool filtered : {false, true}) {
+            ListQuery q;
+            q.sortColumn = Field::Artist;
+            q.descending = descending;
+            if (filtered) {
+                q.filter.kind = ListFilter::Kind::Contains;
+                q.filter.term = QStringLiteral("T3");
+            }
+            model.setQuery(q);
+            ASSERT_TRUE(settle(model));
+            std::vector<std::int64_t> expected;
+            for (std::size_t i = 0; i < albums.size(); ++i) {
+                if (!filtered || albums[i].title == QLatin1String("T3")) {
+                    expected.push_back(std::int64_t(i + 1));
+                }
+            }
+            std::stable_sort(expected.begin(), expected.end(), [&](std::int64_t a, std::int64_t b) {
+                const QString& x = albums[size_t(a - 1)].artist;
+                const QString& y = albums[size_t(b - 1)].artist;
+                int c = 0;
+                if (x.isNull() != y.isNull()) {
+                    c = x.isNull() ? -1 : 1;
+                } else if (!x.isNull()) {
+                    const QByteArray ux = x.toUtf8();
+                    const QByteArray uy = y.toUtf8();
+                    c = compareGeneralText(ux.constData(), int(ux.size()), uy.constData(),
+                                           int(uy.size()));
+                }
+                if (c == 0) {
+                    c = a < b ? -1 : 1;
+                }
+                return descending ? c > 0 : c < 0;
+            });
+            EXPECT_EQ(shownKeys(model), expected)
+                << (descending ? "descending" : "ascending") << (filtered ? ", filtered" : "");
+        }
+    }
+}
+
+// Another program rewrites every row's Artist and Title to one new value, commit after commit;
+// every row the list reads, and every filter's answer, belongs to one committed state.
+TEST_F(AlbumListTest, AConcurrentWriterNeverShowsARowFromTwoStates) {
+    std::vector<Album> albums(3000, Album{"v0", "v0", "L"});
+    addAlbums(albums);
+    execSql(path, "PRAGMA journal_mode = WAL"); // as the catalogue runs while it is open
+    AlbumListModel model(path, sideBySide());
+    std::atomic<bool> stop{false};
+    std::atomic<int> writes{0};
+    std::thread writer([&] {
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8().constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        for (int n = 1; !stop; ++n) {
+            const QByteArray sql = QStringLiteral("UPDATE Alblums SET Artist = 'v%1', Title = "
+                                                  "'v%1' WHERE Alblum_ID % 2 = %2")
+                                       .arg(n)
+                                       .arg(n % 2)
+                                       .toUtf8();
+            if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+                ++writes;
+            }
+        }
+        sqlite3_close(db);
+    });
+    int checkedRows = 0;
+    for (int round = 0; round < 20; ++round) {
+        model.reload();
+        for (int r = 0; r < model.rowCount(); r += 97) {
+            const auto cells = model.rowTexts(r);
+            EXPECT_EQ(cells[0], cells[1]) << "row " << r;
+            ++checkedRows;
+        }
+        ListQuery q;
+        q.filter.kind = ListFilter::Kind::Whole;
+        q.filter.term = QStringLiteral("v%1").arg(round);
+        model.setQuery(q);
+        ASSERT_TRUE(settle(model));
+        // A state holds odd and even rows of one value each: never a part of one half.
+        const std::int64_t found = model.matchesFound();
+        EXPECT_TRUE(found == 0 || found == 1500 || found == 3000) << found;
+        model.setQuery({});
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(checkedRows, 0);
+    EXPECT_GT(writes.load(), 20); // the writer did write meanwhile
+}
+
+} // namespace
