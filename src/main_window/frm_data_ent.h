@@ -5,6 +5,7 @@
 
 #include "find/frm_find.h"
 #include "main_window/record_binding.h"
+#include "statistics/statistics_window.h"
 #include <array>
 #include <functional>
 
@@ -73,6 +74,8 @@ public:
     ReportControl* Report1() const { return Report1_; }
     ReportControl* rptReport2() const { return rptReport2_; }
     CommonDialog* CommonDialog1() const { return CommonDialog1_; }
+    // The statistics window while it is open, else null.
+    StatisticsWindow* statisticsWindow() const { return statistics_; }
     // The Find dialog while it is loaded, else null.
     frmFind* findDialog() const { return find_; }
 
@@ -106,6 +109,10 @@ public slots:
     void mnuNewRecord_Click();
     void mnuReportByArtist_Click();
     void mnuReportByTitle_Click();
+    void mnuStatistics_Click();
+    // A bar or a row of the statistics chosen: its first album becomes current here, the
+    // pending edit written back first, as Find lands.
+    void showChosenAlbums(const cw::AlbumSelection& which, std::int64_t firstKey);
     void mnuContents_Click();
     void mnuAbout_Click();
 
@@ -174,6 +181,7 @@ private:
     std::function<QString(bool)> chooseTransferFile_;
     std::function<bool(const ImportSummary&)> confirmImport_;
     QPointer<frmFind> find_;
+    QPointer<StatisticsWindow> statistics_;
     bool ending_ = false;
 };
 

@@ -49,8 +49,8 @@ std::optional<std::int64_t> firstAlbumIn(Database& db, const AlbumSelection& whi
                                          std::optional<std::int64_t> hint) {
     const QByteArray condition = selectionCondition(which);
     if (hint) {
-        Statement s = db.prepare("SELECT 1 FROM Alblums WHERE Alblum_ID = ?9 AND (" + condition +
-                                 ")");
+        Statement s =
+            db.prepare("SELECT 1 FROM Alblums WHERE Alblum_ID = ?9 AND (" + condition + ")");
         bindSelection(s, which);
         s.bind(9, *hint);
         if (s.step()) {

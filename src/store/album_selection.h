@@ -22,7 +22,9 @@ struct AlbumSelection {
     std::int64_t low = 0;
     std::int64_t high = 0;
 
-    static AlbumSelection equalTo(Field f, QString t) { return {f, Kind::Text, std::move(t), 0, 0}; }
+    static AlbumSelection equalTo(Field f, QString t) {
+        return {f, Kind::Text, std::move(t), 0, 0};
+    }
     static AlbumSelection missing(Field f) { return {f, Kind::Missing, {}, 0, 0}; }
     static AlbumSelection between(Field f, std::int64_t lo, std::int64_t hi) {
         return {f, Kind::Range, {}, lo, hi};

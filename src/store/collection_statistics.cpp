@@ -120,8 +120,8 @@ CollectionStatistics summarise(const RangeTally& t, const FingerprintCounts& art
     out.value = {t.value.albums, t.value.numbers, t.value.albums - t.value.numbers, t.value.sum};
     out.mediaTypes = smallGroups(t.media, t.noMedia);
     out.musicTypes = smallGroups(t.music, t.noMusic);
-    out.artists = commonest(artists, t.noArtist, n, db,
-                            "SELECT Artist FROM Alblums WHERE Alblum_ID = ?1");
+    out.artists =
+        commonest(artists, t.noArtist, n, db, "SELECT Artist FROM Alblums WHERE Alblum_ID = ?1");
     out.labels =
         commonest(labels, t.noLabel, n, db, "SELECT Label FROM Alblums WHERE Alblum_ID = ?1");
     for (const auto& [year, count] : t.years) {

@@ -45,10 +45,10 @@ struct DayCount {
 
 // Value is text: a value counts when it reads as a number (see readValueNumber).
 struct ValueSum {
-    std::int64_t albums = 0;   // with any value (not NULL, not empty)
-    std::int64_t numbers = 0;  // of them, the ones that read as a number
+    std::int64_t albums = 0;  // with any value (not NULL, not empty)
+    std::int64_t numbers = 0; // of them, the ones that read as a number
     std::int64_t notNumber = 0;
-    double sum = 0;            // of the numbers
+    double sum = 0; // of the numbers
 };
 
 // The Value of the albums of one Media Type (text empty and none set: no Media Type).
@@ -62,10 +62,10 @@ struct MediaValue {
 struct CollectionStatistics {
     std::int64_t albums = 0;
     ValueSum value;
-    TextGroups mediaTypes;   // every group
-    TextGroups musicTypes;   // every group
-    TextGroups artists;      // the commonest (StatisticsRequest::commonest)
-    TextGroups labels;       // the commonest
+    TextGroups mediaTypes; // every group
+    TextGroups musicTypes; // every group
+    TextGroups artists;    // the commonest (StatisticsRequest::commonest)
+    TextGroups labels;     // the commonest
     // Ascending; albums with no year (or one another tool stored as something other than a
     // whole number) in noYear.
     std::vector<YearCount> years;

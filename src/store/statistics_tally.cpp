@@ -246,8 +246,7 @@ void RangeTally::merge(const RangeTally& o) {
 }
 
 void tallyRange(Database& db, const KeyRange& range, RangeTally& tally, FingerprintCounts& artists,
-                FingerprintCounts& labels, const QLocale& locale,
-                const std::atomic<bool>* cancel) {
+                FingerprintCounts& labels, const QLocale& locale, const std::atomic<bool>* cancel) {
     Statement s = db.prepare(kRowsSql);
     ResetOnExit reset(s);
     s.bind(1, range.low).bind(2, range.high);

@@ -124,8 +124,7 @@ struct RangeTally {
 // Counts what the rows of range hold into tally and (artists, labels) into the shared counts.
 // cancel, when set meanwhile, stops it with CountCancelled.
 void tallyRange(Database& db, const KeyRange& range, RangeTally& tally, FingerprintCounts& artists,
-                FingerprintCounts& labels, const QLocale& locale,
-                const std::atomic<bool>* cancel);
+                FingerprintCounts& labels, const QLocale& locale, const std::atomic<bool>* cancel);
 
 // The Julian day of an ISO date text as the catalogue stores it ("1996-12-16": four-digit
 // year, a real calendar day, nothing else); none for anything else.

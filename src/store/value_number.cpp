@@ -49,7 +49,8 @@ std::optional<double> readValueNumber(QByteArrayView utf8, const QLocale& locale
     if (bare.isEmpty()) {
         return std::nullopt;
     }
-    if (!sign.isEmpty() && (bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')))) {
+    if (!sign.isEmpty() &&
+        (bare.startsWith(QLatin1Char('-')) || bare.startsWith(QLatin1Char('+')))) {
         return std::nullopt;
     }
     const QString number = sign + bare;

@@ -1,5 +1,6 @@
 // The collection's counts against fixtures written as another program writes them, and against
 // a plain model of the rows.
+#include "statistics_fixture.h"
 #include "statistics_text.h"
 #include "support/test_support.h"
 
@@ -16,20 +17,6 @@
 
 namespace cw {
 namespace {
-
-// Keys with gaps, one artist in three spellings, NULLs beside empty texts, values that are no
-// number, dates before 1900.
-constexpr char kMixedRows[] = R"sql(
-INSERT INTO Alblums (Alblum_ID, Artist, Label, MediaType, MusicType, Value, YearRecorded,
-                     DatePurchased) VALUES
- (3,    'Björk',       'One Little Indian', 'Compact Disc', 'Rock', '12.50', 1993, '1999-05-01'),
- (7,    'BJÖRK',       'one little indian', 'compact disc', NULL,   '$7.25', 1997, '1899-12-31'),
- (8,    'björk',       '',                  'Vinyl',        '',     'n/a',   1990, NULL),
- (40,   'Nina Simone', 'Philips',           'Vinyl',        'Jazz', '',      1965, '1899-01-15'),
- (41,   NULL,          NULL,                NULL,           'Jazz', NULL,    NULL, '2001-02-03'),
- (1000, '',            'Philips',           '',             'Rock', '3',     2001, '2001-02-03'),
- (1001, 'Nina simone', 'PHILIPS',           'Vinyl',        'jazz', '-1.5',  1959, '1999-12-31');
-)sql";
 
 // What a tool that ignores the catalogue's checks leaves: a year as text or a fraction, dates
 // that are no dates, a number in a text field.
@@ -53,7 +40,7 @@ const Fixture kFixtures[] = {
     {"empty", false, "",
      "albums 0\nvalue 0/0/0 0.00\nmedia  (0 distinct)\nmusic  (0 distinct)\n"
      "artists  (0 distinct)\nlabels  (0 distinct)\nyears \nbought \nvalue by media "},
-    {"mixed", false, kMixedRows,
+    {"mixed", false, test::kMixedRows,
      "albums 7\n"
      "value 5/4/1 21.25\n"
      "media Vinyl=3@8, Compact Disc=2@3, none=2@41 (2 distinct)\n"
@@ -124,8 +111,9 @@ struct Row {
 
 // The values rows take, each with what it reads as.
 const std::map<QString, std::optional<double>> kValueTexts{
-    {QStringLiteral("10"), 10},     {QStringLiteral("$2.50"), 2.5}, {QStringLiteral("0.25"), 0.25},
-    {QStringLiteral("n/a"), {}},    {QStringLiteral("?"), {}},      {QStringLiteral("1,000.50"), 1000.5},
+    {QStringLiteral("10"), 10},     {QStringLiteral("$2.50"), 2.5},
+    {QStringLiteral("0.25"), 0.25}, {QStringLiteral("n/a"), {}},
+    {QStringLiteral("?"), {}},      {QStringLiteral("1,000.50"), 1000.5},
     {QStringLiteral(" 4 "), 4},     {QStringLiteral("-3"), -3},
 };
 
@@ -142,8 +130,9 @@ std::optional<QString> pick(std::mt19937& rng, const std::vector<const char*>& f
 
 std::vector<Row> randomRows(std::uint32_t seed, int count) {
     std::mt19937 rng(seed);
-    const std::vector<const char*> artists{"Björk", "BJÖRK", "Sigur Rós", "SIGUR RÓS", "ABBA",
-                                           "abba", "Fairuz فيروز", "坂本龍一", "Motörhead"};
+    const std::vector<const char*> artists{"Björk",        "BJÖRK",    "Sigur Rós",
+                                           "SIGUR RÓS",    "ABBA",     "abba",
+                                           "Fairuz فيروز", "坂本龍一", "Motörhead"};
     const std::vector<const char*> labels{"Blue Note", "blue note", "ECM", "Warp", "4AD"};
     const std::vector<const char*> media{"Compact Disc", "Vinyl", "vinyl", "Cassette"};
     const std::vector<const char*> music{"Jazz", "Rock", "ROCK", "Folk"};
@@ -155,8 +144,14 @@ std::vector<Row> randomRows(std::uint32_t seed, int count) {
     std::int64_t key = 1;
     for (int i = 0; i < count; ++i) {
         key += std::uniform_int_distribution<int>(1, 50)(rng); // gaps
-        Row r{key, pick(rng, artists), pick(rng, labels), pick(rng, media), pick(rng, music),
-              pick(rng, values), {}, {}};
+        Row r{key,
+              pick(rng, artists),
+              pick(rng, labels),
+              pick(rng, media),
+              pick(rng, music),
+              pick(rng, values),
+              {},
+              {}};
         if (rng() % 5 != 0) {
             r.year = std::uniform_int_distribution<int>(1880, 2030)(rng);
         }
@@ -174,14 +169,14 @@ QByteArray insertSql(const std::vector<Row>& rows) {
     };
     QByteArray sql = "BEGIN;";
     for (const Row& r : rows) {
-        sql += "INSERT INTO Alblums (Alblum_ID, Artist, Label, MediaType, MusicType, Value, "
-               "YearRecorded, DatePurchased) VALUES (" +
-               QByteArray::number(r.key) + "," + text(r.artist) + "," + text(r.label) + "," +
-               text(r.media) + "," + text(r.music) + "," + text(r.value) + "," +
-               (r.year ? QByteArray::number(*r.year) : QByteArray("NULL")) + "," +
-               (r.bought ? "'" + r.bought->toString(Qt::ISODate).toUtf8() + "'"
-                         : QByteArray("NULL")) +
-               ");";
+        sql +=
+            "INSERT INTO Alblums (Alblum_ID, Artist, Label, MediaType, MusicType, Value, "
+            "YearRecorded, DatePurchased) VALUES (" +
+            QByteArray::number(r.key) + "," + text(r.artist) + "," + text(r.label) + "," +
+            text(r.media) + "," + text(r.music) + "," + text(r.value) + "," +
+            (r.year ? QByteArray::number(*r.year) : QByteArray("NULL")) + "," +
+            (r.bought ? "'" + r.bought->toString(Qt::ISODate).toUtf8() + "'" : QByteArray("NULL")) +
+            ");";
     }
     return sql + "COMMIT;";
 }
@@ -335,9 +330,11 @@ TEST(AlbumSelection, FindsTheFirstAlbumEachBarStandsFor) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
     createCatalogueFile(path);
-    test::execSql(path, kMixedRows);
+    test::execSql(path, test::kMixedRows);
     Database db = openCatalogueForReading(path);
-    const auto day = [](int y, int m, int d) { return QDate(y, m, d).toJulianDay(); };
+    const auto day = [](int y, int m, int d) {
+        return QDate(y, m, d).toJulianDay();
+    };
     const SelectionCase cases[] = {
         {AlbumSelection::equalTo(Field::Artist, QStringLiteral("bJöRk")), {}, 3},
         {AlbumSelection::equalTo(Field::Artist, QStringLiteral("bjork")), {}, {}},
@@ -351,8 +348,7 @@ TEST(AlbumSelection, FindsTheFirstAlbumEachBarStandsFor) {
         {AlbumSelection::between(Field::YearRecorded, 1960, 1969), {}, 40},
         {AlbumSelection::missing(Field::YearRecorded), {}, 41},
         {AlbumSelection::between(Field::DatePurchased, day(1899, 1, 1), day(1899, 12, 31)), {}, 7},
-        {AlbumSelection::between(Field::DatePurchased, day(2001, 1, 1), day(2001, 12, 31)), {},
-         41},
+        {AlbumSelection::between(Field::DatePurchased, day(2001, 1, 1), day(2001, 12, 31)), {}, 41},
         {AlbumSelection::missing(Field::DatePurchased), {}, 8},
         {AlbumSelection::equalTo(Field::Artist, QStringLiteral("x' OR 1=1 --")), {}, {}},
     };
@@ -372,10 +368,10 @@ TEST(ValueNumber, ReadsNumbersInTheCAndTheUsersLocale) {
         std::optional<double> number;
     };
     const Case cases[] = {
-        {"12.50", us, 12.5},   {"$12.50", us, 12.5},  {" 7 ", us, 7},       {"-$5", us, -5},
-        {"12,50", de, 12.5},   {"12,50 €", de, 12.5}, {"1.234,5", de, 1234.5}, {"12.5", de, 12.5},
-        {"", us, {}},          {"n/a", us, {}},       {"$", us, {}},        {"12-ish", us, {}},
-        {"inf", us, {}},       {"--5", us, {}},
+        {"12.50", us, 12.5}, {"$12.50", us, 12.5},  {" 7 ", us, 7},          {"-$5", us, -5},
+        {"12,50", de, 12.5}, {"12,50 €", de, 12.5}, {"1.234,5", de, 1234.5}, {"12.5", de, 12.5},
+        {"", us, {}},        {"n/a", us, {}},       {"$", us, {}},           {"12-ish", us, {}},
+        {"inf", us, {}},     {"--5", us, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(readValueNumber(QByteArrayView(c.text), c.locale), c.number) << c.text;
