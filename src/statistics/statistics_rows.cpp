@@ -114,17 +114,13 @@ std::vector<ChartRow> yearRows(const CollectionStatistics& s, int decade) {
 
 std::vector<ChartRow> growthRows(const CollectionStatistics& s) {
     const QLocale locale;
-    std::map<std::pair<int, int>, std::int64_t> months;
-    for (const DayCount& d : s.purchases) {
-        const QDate date = QDate::fromJulianDay(d.day);
-        months[{date.year(), date.month()}] += d.albums;
-    }
     std::vector<ChartRow> rows;
     double total = double(s.noDate);
     if (s.noDate > 0) {
-        const double before = months.empty() ? 0
-                                             : months.begin()->first.first +
-                                                   (months.begin()->first.second - 2) / 12.0;
+        // Placed a month before the first purchase, where the line starts.
+        const double before =
+            s.purchases.empty() ? 0
+                                : s.purchases.front().year + (s.purchases.front().month - 2) / 12.0;
         rows.push_back({QStringLiteral("(no date)"),
                         {double(s.noDate), total},
                         AlbumSelection::missing(Field::DatePurchased),
@@ -132,37 +128,26 @@ std::vector<ChartRow> growthRows(const CollectionStatistics& s) {
                         true,
                         before});
     }
-    for (const auto& [month, albums] : months) {
-        total += double(albums);
-        const QDate first(month.first, month.second, 1);
+    for (const MonthCount& m : s.purchases) {
+        total += double(m.albums);
+        const QDate first(m.year, m.month, 1);
         rows.push_back({locale.toString(first, QStringLiteral("MMM yyyy")),
-                        {double(albums), total},
+                        {double(m.albums), total},
                         AlbumSelection::between(Field::DatePurchased, first.toJulianDay(),
                                                 first.addMonths(1).toJulianDay() - 1),
-                        0,
+                        m.firstKey,
                         true,
-                        month.first + (month.second - 1) / 12.0});
-    }
-    // The first album of each month, for a click.
-    for (ChartRow& row : rows) {
-        if (row.which && row.which->kind == AlbumSelection::Kind::Range) {
-            for (const DayCount& d : s.purchases) {
-                if (d.day >= row.which->low && d.day <= row.which->high &&
-                    (row.firstKey == 0 || d.firstKey < row.firstKey)) {
-                    row.firstKey = d.firstKey;
-                }
-            }
-        }
+                        m.year + (m.month - 1) / 12.0});
     }
     return rows;
 }
 
 std::vector<ChartRow> boughtPerYearRows(const CollectionStatistics& s) {
-    std::map<int, std::pair<std::int64_t, std::int64_t>> years;
-    for (const DayCount& d : s.purchases) {
-        auto& y = years[QDate::fromJulianDay(d.day).year()];
-        y.second = y.first == 0 || d.firstKey < y.second ? d.firstKey : y.second;
-        y.first += d.albums;
+    std::map<int, std::pair<std::int64_t, std::int64_t>> years; // albums, first key
+    for (const MonthCount& m : s.purchases) {
+        auto& y = years[m.year];
+        y.second = y.first == 0 || m.firstKey < y.second ? m.firstKey : y.second;
+        y.first += m.albums;
     }
     std::vector<ChartRow> rows;
     for (const auto& [year, count] : years) {

@@ -124,18 +124,14 @@ CollectionStatistics summarise(const RangeTally& t, const FingerprintCounts& art
         commonest(artists, t.noArtist, n, db, "SELECT Artist FROM Alblums WHERE Alblum_ID = ?1");
     out.labels =
         commonest(labels, t.noLabel, n, db, "SELECT Label FROM Alblums WHERE Alblum_ID = ?1");
-    for (const auto& [year, count] : t.years) {
+    for (const auto& [year, count] : t.years.ascending()) {
         out.years.push_back({year, count.albums, count.firstKey});
     }
-    std::sort(out.years.begin(), out.years.end(),
-              [](const YearCount& a, const YearCount& b) { return a.year < b.year; });
     out.noYear = t.noYear.albums;
     out.noYearFirstKey = t.noYear.firstKey;
-    for (const auto& [day, count] : t.days) {
-        out.purchases.push_back({day, count.albums, count.firstKey});
+    for (const auto& [month, count] : t.months.ascending()) {
+        out.purchases.push_back({month / 12, month % 12 + 1, count.albums, count.firstKey});
     }
-    std::sort(out.purchases.begin(), out.purchases.end(),
-              [](const DayCount& a, const DayCount& b) { return a.day < b.day; });
     out.noDate = t.noDate.albums;
     out.noDateFirstKey = t.noDate.firstKey;
     auto valueOf = [](const ValueTally& v) {

@@ -31,14 +31,15 @@ struct TextGroups {
     std::int64_t distinct = 0;
 };
 
-// Albums of one Year Recorded, or bought on one day (day: QDate's Julian day number).
+// Albums of one Year Recorded, or bought in one month (1 to 12) of a year.
 struct YearCount {
     int year = 0;
     std::int64_t albums = 0;
     std::int64_t firstKey = 0;
 };
-struct DayCount {
-    std::int64_t day = 0;
+struct MonthCount {
+    int year = 0;
+    int month = 0;
     std::int64_t albums = 0;
     std::int64_t firstKey = 0;
 };
@@ -71,8 +72,8 @@ struct CollectionStatistics {
     std::vector<YearCount> years;
     std::int64_t noYear = 0;
     std::int64_t noYearFirstKey = 0;
-    // Ascending by day; albums without a date (or with text that is no date) in noDate.
-    std::vector<DayCount> purchases;
+    // Ascending by month; albums without a date (or with text that is no date) in noDate.
+    std::vector<MonthCount> purchases;
     std::int64_t noDate = 0;
     std::int64_t noDateFirstKey = 0;
     // In the order of mediaTypes' groups, then the albums with no Media Type if any.

@@ -5,6 +5,7 @@
 #include "store/utf8_fold.h"
 #include "store/value_number.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,9 @@ constexpr char kRowsSql[] =
     "SELECT Alblum_ID, MediaType, MusicType, YearRecorded, DatePurchased, Value, Artist, Label "
     "FROM Alblums WHERE Alblum_ID BETWEEN ?1 AND ?2";
 constexpr int kCancelCheckRows = 1024;
-constexpr std::size_t kBatchItems = 256;
+constexpr std::size_t kBatchItems = 128;
 // Distinct values are parsed once a range, up to this many; beyond, each is parsed as it comes.
-constexpr std::size_t kValueCacheLimit = 4096;
+constexpr std::size_t kValueCacheLimit = 16384;
 constexpr std::int64_t kUnixEpochJulianDay = 2440588;
 
 std::uint64_t mix(std::uint64_t h) noexcept {
@@ -33,16 +34,7 @@ unsigned shardOf(std::uint64_t fingerprint) {
     return unsigned(fingerprint >> 58) % FingerprintCounts::kShards;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
-std::int64_t daysFromCivil(int y, unsigned m, unsigned d) noexcept {
-    y -= m <= 2;
-    const int era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return std::int64_t(era) * 146097 + std::int64_t(doe) - 719468;
-}
-
+// 1970-01-01 plus z days as a proleptic Gregorian date (H. Hinnant's algorithm).
 void civilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) noexcept {
     z += 719468;
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -94,6 +86,31 @@ SmallGroup& groupFor(std::unordered_map<std::uint64_t, SmallGroup>& groups, QByt
     }
     return g;
 }
+
+// The spellings seen last and their groups: types have few values, so most rows find theirs
+// here by comparing bytes, without folding.
+class RecentGroups {
+public:
+    explicit RecentGroups(std::unordered_map<std::uint64_t, SmallGroup>& groups)
+        : groups_(groups) {}
+    SmallGroup& find(QByteArrayView text) {
+        for (const auto& [spelling, group] : recent_) {
+            if (spelling == text) {
+                return *group;
+            }
+        }
+        SmallGroup& g = groupFor(groups_, text);
+        if (recent_.size() < kRecent) {
+            recent_.emplace_back(text.toByteArray(), &g); // map nodes stay where they are
+        }
+        return g;
+    }
+
+private:
+    static constexpr std::size_t kRecent = 32;
+    std::unordered_map<std::uint64_t, SmallGroup>& groups_;
+    std::vector<std::pair<QByteArray, SmallGroup*>> recent_;
+};
 
 void mergeGroups(std::unordered_map<std::uint64_t, SmallGroup>& into,
                  const std::unordered_map<std::uint64_t, SmallGroup>& from) {
@@ -233,13 +250,9 @@ void RangeTally::merge(const RangeTally& o) {
     noMediaValue.merge(o.noMediaValue);
     mergeGroups(music, o.music);
     noMusic.merge(o.noMusic);
-    for (const auto& [year, count] : o.years) {
-        years[year].merge(count);
-    }
+    years.merge(o.years);
     noYear.merge(o.noYear);
-    for (const auto& [day, count] : o.days) {
-        days[day].merge(count);
-    }
+    months.merge(o.months);
     noDate.merge(o.noDate);
     noArtist.merge(o.noArtist);
     noLabel.merge(o.noLabel);
@@ -253,6 +266,8 @@ void tallyRange(Database& db, const KeyRange& range, RangeTally& tally, Fingerpr
     FingerprintCounts::Batch artistBatch(artists);
     FingerprintCounts::Batch labelBatch(labels);
     ValueReader values(locale);
+    RecentGroups media(tally.media);
+    RecentGroups music(tally.music);
     auto stopIfCancelled = [cancel] {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             throw CountCancelled{};
@@ -279,20 +294,20 @@ void tallyRange(Database& db, const KeyRange& range, RangeTally& tally, Fingerpr
             tally.value.merge(one);
         }
 
-        const QByteArrayView media = s.columnUtf8(1);
-        if (media.isEmpty()) {
+        const QByteArrayView mediaText = s.columnUtf8(1);
+        if (mediaText.isEmpty()) {
             tally.noMedia.add(key);
             tally.noMediaValue.merge(one);
         } else {
-            SmallGroup& g = groupFor(tally.media, media);
+            SmallGroup& g = media.find(mediaText);
             g.count.add(key);
             g.value.merge(one);
         }
-        const QByteArrayView music = s.columnUtf8(2);
-        if (music.isEmpty()) {
+        const QByteArrayView musicText = s.columnUtf8(2);
+        if (musicText.isEmpty()) {
             tally.noMusic.add(key);
         } else {
-            groupFor(tally.music, music).count.add(key);
+            music.find(musicText).count.add(key);
         }
 
         const std::int64_t year = s.columnType(3) == ColumnInteger ? s.columnInt64(3) : 0;
@@ -302,10 +317,10 @@ void tallyRange(Database& db, const KeyRange& range, RangeTally& tally, Fingerpr
             tally.noYear.add(key);
         }
 
-        const auto day = s.columnType(4) == ColumnText ? isoDateDay(s.columnUtf8(4))
-                                                       : std::optional<std::int64_t>();
-        if (day) {
-            tally.days[*day].add(key);
+        const auto month =
+            s.columnType(4) == ColumnText ? isoDateMonth(s.columnUtf8(4)) : std::optional<int>();
+        if (month) {
+            tally.months[*month].add(key);
         } else {
             tally.noDate.add(key);
         }
@@ -325,7 +340,28 @@ void tallyRange(Database& db, const KeyRange& range, RangeTally& tally, Fingerpr
     }
 }
 
-std::optional<std::int64_t> isoDateDay(QByteArrayView t) noexcept {
+void KeyedCounts::merge(const KeyedCounts& other) {
+    for (std::size_t i = 0; i < flat_.size(); ++i) {
+        flat_[i].merge(other.flat_[i]);
+    }
+    for (const auto& [n, count] : other.others_) {
+        others_[n].merge(count);
+    }
+}
+
+std::vector<std::pair<int, KeyedCount>> KeyedCounts::ascending() const {
+    std::vector<std::pair<int, KeyedCount>> out(others_.begin(), others_.end());
+    for (std::size_t i = 0; i < flat_.size(); ++i) {
+        if (flat_[i].albums > 0) {
+            out.emplace_back(first_ + int(i), flat_[i]);
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+std::optional<int> isoDateMonth(QByteArrayView t) noexcept {
     if (t.size() != 10 || t[4] != '-' || t[7] != '-') {
         return std::nullopt;
     }
@@ -350,7 +386,7 @@ std::optional<std::int64_t> isoDateDay(QByteArrayView t) noexcept {
     if (d > last) {
         return std::nullopt;
     }
-    return daysFromCivil(y, unsigned(m), unsigned(d)) + kUnixEpochJulianDay;
+    return y * 12 + m - 1;
 }
 
 QByteArray dayIsoText(std::int64_t day) {

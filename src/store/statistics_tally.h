@@ -102,6 +102,28 @@ private:
     std::array<Shard, kShards> shards_;
 };
 
+// Counts by a number: those from first on in a flat table (no hashing on the common path),
+// any other in a map.
+class KeyedCounts {
+public:
+    KeyedCounts(int first, int count) : first_(first), flat_(std::size_t(count)) {}
+    KeyedCount& operator[](int n) {
+        const unsigned at = unsigned(n - first_);
+        return at < flat_.size() ? flat_[at] : others_[n];
+    }
+    void merge(const KeyedCounts& other);
+    // Every number with albums, ascending.
+    std::vector<std::pair<int, KeyedCount>> ascending() const;
+
+private:
+    int first_;
+    std::vector<KeyedCount> flat_;
+    std::unordered_map<int, KeyedCount> others_;
+};
+
+inline constexpr int kCommonYearsFrom = 1800;
+inline constexpr int kCommonYears = 400;
+
 // What one range (or several, merged) counted.
 struct RangeTally {
     std::int64_t albums = 0;
@@ -111,9 +133,10 @@ struct RangeTally {
     ValueTally noMediaValue;
     std::unordered_map<std::uint64_t, SmallGroup> music;
     KeyedCount noMusic;
-    std::unordered_map<int, KeyedCount> years;
+    // By year, and by month (year * 12 + month - 1); the common ones in flat tables.
+    KeyedCounts years{kCommonYearsFrom, kCommonYears};
     KeyedCount noYear;
-    std::unordered_map<std::int64_t, KeyedCount> days;
+    KeyedCounts months{kCommonYearsFrom * 12, kCommonYears * 12};
     KeyedCount noDate;
     KeyedCount noArtist;
     KeyedCount noLabel;
@@ -126,9 +149,9 @@ struct RangeTally {
 void tallyRange(Database& db, const KeyRange& range, RangeTally& tally, FingerprintCounts& artists,
                 FingerprintCounts& labels, const QLocale& locale, const std::atomic<bool>* cancel);
 
-// The Julian day of an ISO date text as the catalogue stores it ("1996-12-16": four-digit
-// year, a real calendar day, nothing else); none for anything else.
-std::optional<std::int64_t> isoDateDay(QByteArrayView text) noexcept;
+// The month (year * 12 + month - 1) of an ISO date text as the catalogue stores it
+// ("1996-12-16": four-digit year, a real calendar day, nothing else); none for anything else.
+std::optional<int> isoDateMonth(QByteArrayView text) noexcept;
 // The ISO text of a Julian day (years 0 to 9999).
 QByteArray dayIsoText(std::int64_t day);
 

@@ -32,9 +32,39 @@ std::optional<double> finite(double v, bool ok) {
     return std::nullopt;
 }
 
+// The common case without Qt: ASCII "[-][$]digits[.digits]", as most values are typed.
+std::optional<double> plainNumber(QByteArrayView t) {
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == '-';
+    i += negative ? 1 : 0;
+    i += i < t.size() && t[i] == '$' ? 1 : 0;
+    double whole = 0;
+    qsizetype digits = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
+        whole = whole * 10 + (t[i] - '0');
+    }
+    double fraction = 0;
+    double scale = 1;
+    if (i < t.size() && t[i] == '.') {
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++digits) {
+            fraction = fraction * 10 + (t[i] - '0');
+            scale *= 10;
+        }
+    }
+    // Long runs of digits go the careful way, which rounds as the C library does.
+    if (digits == 0 || digits > 15 || i != t.size()) {
+        return std::nullopt;
+    }
+    const double v = whole + fraction / scale;
+    return negative ? -v : v;
+}
+
 } // namespace
 
 std::optional<double> readValueNumber(QByteArrayView utf8, const QLocale& locale) {
+    if (const auto plain = plainNumber(utf8)) {
+        return plain;
+    }
     QString text = QString::fromUtf8(utf8).trimmed();
     if (text.isEmpty()) {
         return std::nullopt;

@@ -48,8 +48,7 @@ const Fixture kFixtures[] = {
      "artists Björk=3@3, Nina Simone=2@40, none=2@41 (2 distinct)\n"
      "labels Philips=3@40, One Little Indian=2@3, none=2@8 (2 distinct)\n"
      "years 1959=1@1001, 1965=1@40, 1990=1@8, 1993=1@3, 1997=1@7, 2001=1@1000, none=1@41\n"
-     "bought 1899-01-15=1@40, 1899-12-31=1@7, 1999-05-01=1@3, 1999-12-31=1@1001, "
-     "2001-02-03=2@41, none=1@8\n"
+     "bought 1899-01=1@40, 1899-12=1@7, 1999-05=1@3, 1999-12=1@1001, 2001-02=2@41, none=1@8\n"
      "value by media Vinyl=2/1/1 -1.50@8, Compact Disc=2/2/0 19.75@3, none=1/1/0 3.00@41"},
     {"written by a tool", true, kToolRows,
      "albums 4\n"
@@ -59,7 +58,7 @@ const Fixture kFixtures[] = {
      "artists A=1@1, b=1@2, a b=1@9, c=1@12 (4 distinct)\n"
      "labels none=4@1 (0 distinct)\n"
      "years -32768=1@9, 0=1@12, none=2@1\n"
-     "bought 0999-03-01=1@12, none=3@1\n"
+     "bought 0999-03=1@12, none=3@1\n"
      "value by media 5=2/1/1 4.00@1, none=0/0/0 0.00@9"},
 };
 
@@ -239,7 +238,7 @@ CollectionStatistics model(const std::vector<Row>& rows, std::size_t commonest) 
     s.artists = modelGroups(rows, &Row::artist, commonest);
     s.labels = modelGroups(rows, &Row::label, commonest);
     std::map<int, YearCount> years;
-    std::map<std::int64_t, DayCount> days;
+    std::map<std::pair<int, int>, MonthCount> months;
     for (const Row& r : rows) {
         if (r.year) {
             YearCount& y = years[*r.year];
@@ -249,9 +248,10 @@ CollectionStatistics model(const std::vector<Row>& rows, std::size_t commonest) 
             s.noYearFirstKey = s.noYear++ == 0 ? r.key : s.noYearFirstKey;
         }
         if (r.bought) {
-            DayCount& d = days[r.bought->toJulianDay()];
-            d.firstKey = d.albums++ == 0 ? r.key : d.firstKey;
-            d.day = r.bought->toJulianDay();
+            MonthCount& m = months[{r.bought->year(), r.bought->month()}];
+            m.firstKey = m.albums++ == 0 ? r.key : m.firstKey;
+            m.year = r.bought->year();
+            m.month = r.bought->month();
         } else {
             s.noDateFirstKey = s.noDate++ == 0 ? r.key : s.noDateFirstKey;
         }
@@ -259,7 +259,7 @@ CollectionStatistics model(const std::vector<Row>& rows, std::size_t commonest) 
     for (const auto& [y, c] : years) {
         s.years.push_back(c);
     }
-    for (const auto& [d, c] : days) {
+    for (const auto& [m, c] : months) {
         s.purchases.push_back(c);
     }
     for (const GroupCount& g : s.mediaTypes.groups) {

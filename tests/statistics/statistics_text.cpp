@@ -50,8 +50,11 @@ QString describe(const CollectionStatistics& s) {
     }
     lines << QStringLiteral("years ") + years.join(QStringLiteral(", "));
     QStringList days;
-    for (const DayCount& d : s.purchases) {
-        days << keyed(QDate::fromJulianDay(d.day).toString(Qt::ISODate), d.albums, d.firstKey);
+    for (const MonthCount& m : s.purchases) {
+        days << keyed(QStringLiteral("%1-%2")
+                          .arg(m.year, 4, 10, QLatin1Char('0'))
+                          .arg(m.month, 2, 10, QLatin1Char('0')),
+                      m.albums, m.firstKey);
     }
     if (s.noDate > 0) {
         days << keyed(QStringLiteral("none"), s.noDate, s.noDateFirstKey);
