@@ -16,9 +16,9 @@ constexpr char kRowsSql[] =
     "SELECT Alblum_ID, MediaType, MusicType, YearRecorded, DatePurchased, Value, Artist, Label "
     "FROM Alblums WHERE Alblum_ID BETWEEN ?1 AND ?2";
 constexpr int kCancelCheckRows = 1024;
-constexpr std::size_t kBatchItems = 128;
-// Distinct values are parsed once a range, up to this many; beyond, each is parsed as it comes.
-constexpr std::size_t kValueCacheLimit = 16384;
+constexpr std::size_t kBatchItems = 64;
+// Values in other forms are parsed once a range, up to this many; beyond, each as it comes.
+constexpr std::size_t kValueCacheLimit = 1024;
 constexpr std::int64_t kUnixEpochJulianDay = 2440588;
 
 std::uint64_t mix(std::uint64_t h) noexcept {
@@ -62,6 +62,9 @@ class ValueReader {
 public:
     explicit ValueReader(const QLocale& locale) : locale_(locale) {}
     std::optional<double> read(QByteArrayView text) {
+        if (const auto plain = readPlainValueNumber(text)) {
+            return plain;
+        }
         const std::string_view key(text.data(), std::size_t(text.size()));
         const auto found = cache_.find(key);
         if (found != cache_.end()) {

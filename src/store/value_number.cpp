@@ -32,8 +32,10 @@ std::optional<double> finite(double v, bool ok) {
     return std::nullopt;
 }
 
-// The common case without Qt: ASCII "[-][$]digits[.digits]", as most values are typed.
-std::optional<double> plainNumber(QByteArrayView t) {
+} // namespace
+
+// The common case without Qt, as most values are typed.
+std::optional<double> readPlainValueNumber(QByteArrayView t) noexcept {
     qsizetype i = 0;
     const bool negative = i < t.size() && t[i] == '-';
     i += negative ? 1 : 0;
@@ -59,10 +61,8 @@ std::optional<double> plainNumber(QByteArrayView t) {
     return negative ? -v : v;
 }
 
-} // namespace
-
 std::optional<double> readValueNumber(QByteArrayView utf8, const QLocale& locale) {
-    if (const auto plain = plainNumber(utf8)) {
+    if (const auto plain = readPlainValueNumber(utf8)) {
         return plain;
     }
     QString text = QString::fromUtf8(utf8).trimmed();

@@ -12,4 +12,8 @@ namespace cw {
 // "n/a", "12-ish") is no number.
 std::optional<double> readValueNumber(QByteArrayView utf8, const QLocale& locale);
 
+// The common form alone, cheaply: ASCII "[-][$]digits[.digits]"; none for anything else
+// (which readValueNumber may still read).
+std::optional<double> readPlainValueNumber(QByteArrayView utf8) noexcept;
+
 } // namespace cw
