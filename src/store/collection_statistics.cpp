@@ -69,22 +69,34 @@ TextGroups smallGroups(const std::unordered_map<std::uint64_t, SmallGroup>& grou
 // state that was counted).
 TextGroups commonest(const FingerprintCounts& counts, const KeyedCount& none, unsigned n,
                      const Database& db, const char* sql) {
-    std::vector<FingerprintCounts::Entry> all = counts.entries();
+    // The commonest kept as the entries go by, never a copy of them all.
     const auto order = [](const FingerprintCounts::Entry& a, const FingerprintCounts::Entry& b) {
         return before(a.albums, a.firstKey, b.albums, b.firstKey);
     };
-    const std::size_t kept = std::min<std::size_t>(n, all.size());
-    std::partial_sort(all.begin(), all.begin() + std::ptrdiff_t(kept), all.end(), order);
+    std::vector<FingerprintCounts::Entry> kept;
+    kept.reserve(n + 1);
+    counts.forEach([&](const FingerprintCounts::Entry& e) {
+        // The heap's front is the least of those kept.
+        if (kept.size() < n || (n > 0 && order(e, kept.front()))) {
+            kept.push_back(e);
+            std::push_heap(kept.begin(), kept.end(), order);
+            if (kept.size() > n) {
+                std::pop_heap(kept.begin(), kept.end(), order);
+                kept.pop_back();
+            }
+        }
+    });
+    std::sort(kept.begin(), kept.end(), order);
     TextGroups out;
-    out.distinct = std::int64_t(all.size());
+    out.distinct = counts.distinct();
     out.none = none.albums;
     out.noneFirstKey = none.firstKey;
     Statement s = db.prepare(sql);
-    for (std::size_t i = 0; i < kept; ++i) {
+    for (const FingerprintCounts::Entry& e : kept) {
         ResetOnExit use(s);
-        s.bind(1, all[i].firstKey);
+        s.bind(1, e.firstKey);
         out.groups.push_back(
-            {s.step() ? s.columnText(0) : QString(), std::int64_t(all[i].albums), all[i].firstKey});
+            {s.step() ? s.columnText(0) : QString(), std::int64_t(e.albums), e.firstKey});
     }
     return out;
 }

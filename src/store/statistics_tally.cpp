@@ -217,19 +217,6 @@ void FingerprintCounts::apply(unsigned shard, const std::vector<Item>& items) {
     }
 }
 
-std::vector<FingerprintCounts::Entry> FingerprintCounts::entries() const {
-    std::vector<Entry> out;
-    out.reserve(std::size_t(distinct()));
-    for (const Shard& s : shards_) {
-        for (const Entry& e : s.table) {
-            if (e.fingerprint != 0) {
-                out.push_back(e);
-            }
-        }
-    }
-    return out;
-}
-
 std::int64_t FingerprintCounts::distinct() const {
     std::int64_t n = 0;
     for (const Shard& s : shards_) {

@@ -85,8 +85,16 @@ public:
         std::array<std::vector<Item>, kShards> pending_;
     };
 
-    // Every counted entry, in no order.
-    std::vector<Entry> entries() const;
+    // Runs f(entry) for every counted entry, in no order.
+    template <class F> void forEach(F&& f) const {
+        for (const Shard& s : shards_) {
+            for (const Entry& e : s.table) {
+                if (e.fingerprint != 0) {
+                    f(e);
+                }
+            }
+        }
+    }
     std::int64_t distinct() const;
     void clear();
 
