@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -176,6 +177,7 @@ TEST_F(StatisticsWindowTest, SavesTheChartAsPngOrSvg) {
     EXPECT_TRUE(drawing.contains("<svg")) << drawing.left(200).toStdString();
     EXPECT_TRUE(drawing.contains("Albums by Media Type"));
     EXPECT_TRUE(drawing.contains("Vinyl"));
+    EXPECT_TRUE(QSvgRenderer(svg).isValid()); // a viewer can draw it
 
     // A folder that cannot be written is said, with the file's name.
     services.queueSaveFile(dir.file(QStringLiteral("no such folder/media.png")));
