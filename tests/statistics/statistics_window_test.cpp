@@ -16,10 +16,12 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <sqlite3.h>
 
 namespace cw {
 namespace {
@@ -153,6 +155,40 @@ TEST_F(StatisticsWindowTest, CountsAgainWhenActivatedAfterTheCatalogueChanged) {
     EXPECT_EQ(column(w->panel(QStringLiteral("totals")), 1).front(), QStringLiteral("8"));
     EXPECT_EQ(column(w->panel(QStringLiteral("artists")), 1).at(1), QStringLiteral("3"));
     EXPECT_EQ(column(w->panel(QStringLiteral("mediaTypes")), 0).at(2), QStringLiteral("DAT"));
+}
+
+// Opened on its own over a catalogue in the rollback journal, which another program's write
+// holds: the count has to wait for it.
+TEST(StatisticsWindowAlone, AWaitingCountSaysSoAndLeavesTheWindowUsable) {
+    test::TempCurrentDir dir;
+    const QString path = dir.file(QStringLiteral("Cratewise Data.cwf"));
+    createCatalogueFile(path);
+    test::execSql(path, test::kMixedRows);
+    RecordingWindowServices services;
+    StatisticsWindow w(services, path);
+    w.show();
+    QSignalSpy shown(&w, &StatisticsWindow::statisticsShown);
+    ASSERT_TRUE(shown.wait(10000));
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    w.findChild<QAction*>(QStringLiteral("actionRefresh"))->trigger();
+    auto* busy = w.findChild<QProgressBar*>();
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return busy->isVisible(); }, 1500));
+    EXPECT_TRUE(w.counting());
+    w.tabs()->setCurrentIndex(2); // the window answers meanwhile
+    EXPECT_EQ(w.tabs()->currentIndex(), 2);
+    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO Alblums (Artist) VALUES ('Late'); COMMIT", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 10000));
+    EXPECT_FALSE(busy->isVisible());
+    const QTableWidget* totals = w.panel(QStringLiteral("totals"))->table();
+    EXPECT_EQ(totals->item(0, 1)->text(), QStringLiteral("8"));
+    EXPECT_TRUE(services.boxes().isEmpty());
 }
 
 TEST_F(StatisticsWindowTest, SavesTheChartAsPngOrSvg) {
