@@ -116,8 +116,8 @@ class KeyedCounts {
 public:
     KeyedCounts(int first, int count) : first_(first), flat_(std::size_t(count)) {}
     KeyedCount& operator[](int n) {
-        const unsigned at = unsigned(n - first_);
-        return at < flat_.size() ? flat_[at] : others_[n];
+        const std::int64_t at = std::int64_t(n) - first_; // any year another tool stored
+        return at >= 0 && at < std::int64_t(flat_.size()) ? flat_[std::size_t(at)] : others_[n];
     }
     void merge(const KeyedCounts& other);
     // Every number with albums, ascending.
