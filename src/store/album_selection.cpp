@@ -31,7 +31,8 @@ QByteArray selectionCondition(const AlbumSelection& which) {
     case Field::YearRecorded:
         return which.kind == AlbumSelection::Kind::Range
                    ? "(typeof(YearRecorded) = 'integer' AND YearRecorded BETWEEN ?1 AND ?2)"
-                   : "typeof(YearRecorded) <> 'integer'";
+                   : "NOT (typeof(YearRecorded) = 'integer' AND "
+                     "YearRecorded BETWEEN -32768 AND 32767)";
     case Field::DatePurchased:
         return which.kind == AlbumSelection::Kind::Range
                    ? QByteArray(kIsDate) + " AND DatePurchased BETWEEN ?1 AND ?2"

@@ -13,7 +13,7 @@ class Database;
 // The albums a bar or a row of the statistics stands for: one value of a text field (compared
 // as Find compares it), no value in it, or a range of Year Recorded (years) or Date Purchased
 // (QDate Julian day numbers), both ends included. Missing on a number or date field: NULL, or
-// what another tool stored that is no year or no date.
+// what another tool stored that is no year (a whole number of 16 bits) or no date.
 struct AlbumSelection {
     enum class Kind { Text, Missing, Range };
     Field field = Field::Artist;

@@ -68,7 +68,7 @@ struct CollectionStatistics {
     TextGroups artists;    // the commonest (StatisticsRequest::commonest)
     TextGroups labels;     // the commonest
     // Ascending; albums with no year (or one another tool stored as something other than a
-    // whole number) in noYear.
+    // whole number of 16 bits, as the catalogue takes) in noYear.
     std::vector<YearCount> years;
     std::int64_t noYear = 0;
     std::int64_t noYearFirstKey = 0;

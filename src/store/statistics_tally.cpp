@@ -20,6 +20,8 @@ constexpr std::size_t kBatchItems = 64;
 // Values in other forms are parsed once a range, up to this many; beyond, each as it comes.
 constexpr std::size_t kValueCacheLimit = 1024;
 constexpr std::int64_t kUnixEpochJulianDay = 2440588;
+constexpr std::int64_t kLowestYear = -32768;
+constexpr std::int64_t kHighestYear = 32767;
 
 std::uint64_t mix(std::uint64_t h) noexcept {
     h ^= h >> 30;
@@ -301,7 +303,8 @@ void tallyRange(Database& db, const KeyRange& range, RangeTally& tally, Fingerpr
         }
 
         const std::int64_t year = s.columnType(3) == ColumnInteger ? s.columnInt64(3) : 0;
-        if (s.columnType(3) == ColumnInteger && year >= INT32_MIN && year <= INT32_MAX) {
+        // A year is what the catalogue takes: a whole number of 16 bits.
+        if (s.columnType(3) == ColumnInteger && year >= kLowestYear && year <= kHighestYear) {
             tally.years[int(year)].add(key);
         } else {
             tally.noYear.add(key);

@@ -26,6 +26,7 @@ UPDATE Alblums SET MediaType = 5, YearRecorded = 'MCMXC', DatePurchased = 'somed
 UPDATE Alblums SET MediaType = '5', YearRecorded = 1990.5, DatePurchased = '1996-02-30',
                    Value = ' 2,5 ' WHERE Alblum_ID = 2;
 UPDATE Alblums SET YearRecorded = -32768, DatePurchased = 19961216 WHERE Alblum_ID = 9;
+UPDATE Alblums SET YearRecorded = 2147483648 WHERE Alblum_ID = 2;
 UPDATE Alblums SET YearRecorded = 0, DatePurchased = '0999-03-01' WHERE Alblum_ID = 12;
 )sql";
 
