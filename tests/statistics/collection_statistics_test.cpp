@@ -117,7 +117,7 @@ const std::map<QString, std::optional<double>> kValueTexts{
     {QStringLiteral(" 4 "), 4},     {QStringLiteral("-3"), -3},
 };
 
-std::optional<QString> pick(std::mt19937& rng, const std::vector<const char*>& from) {
+std::optional<QString> pick(std::mt19937& rng, const std::vector<QString>& from) {
     const auto i = std::uniform_int_distribution<std::size_t>(0, from.size() + 1)(rng);
     if (i == from.size()) {
         return std::nullopt;
@@ -125,20 +125,27 @@ std::optional<QString> pick(std::mt19937& rng, const std::vector<const char*>& f
     if (i == from.size() + 1) {
         return QString(QLatin1String(""));
     }
-    return QString::fromUtf8(from[i]);
+    return from[i];
+}
+
+std::vector<QString> texts(std::initializer_list<const char*> utf8) {
+    std::vector<QString> out;
+    for (const char* t : utf8) {
+        out.push_back(QString::fromUtf8(t));
+    }
+    return out;
 }
 
 std::vector<Row> randomRows(std::uint32_t seed, int count) {
     std::mt19937 rng(seed);
-    const std::vector<const char*> artists{"Björk",        "BJÖRK",    "Sigur Rós",
-                                           "SIGUR RÓS",    "ABBA",     "abba",
-                                           "Fairuz فيروز", "坂本龍一", "Motörhead"};
-    const std::vector<const char*> labels{"Blue Note", "blue note", "ECM", "Warp", "4AD"};
-    const std::vector<const char*> media{"Compact Disc", "Vinyl", "vinyl", "Cassette"};
-    const std::vector<const char*> music{"Jazz", "Rock", "ROCK", "Folk"};
-    std::vector<const char*> values;
+    const std::vector<QString> artists = texts({"Björk", "BJÖRK", "Sigur Rós", "SIGUR RÓS", "ABBA",
+                                                "abba", "Fairuz فيروز", "坂本龍一", "Motörhead"});
+    const std::vector<QString> labels = texts({"Blue Note", "blue note", "ECM", "Warp", "4AD"});
+    const std::vector<QString> media = texts({"Compact Disc", "Vinyl", "vinyl", "Cassette"});
+    const std::vector<QString> music = texts({"Jazz", "Rock", "ROCK", "Folk"});
+    std::vector<QString> values;
     for (const auto& [text, number] : kValueTexts) {
-        values.push_back(strdup(text.toUtf8().constData()));
+        values.push_back(text);
     }
     std::vector<Row> rows;
     std::int64_t key = 1;
