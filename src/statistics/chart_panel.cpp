@@ -23,6 +23,8 @@ namespace {
 
 constexpr QSize kChartMinimum{320, 240};
 constexpr QSize kTableMinimum{240, 160};
+// More columns than this and their names are turned upright.
+constexpr int kUpright = 6;
 
 bool isDark(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < 128;
@@ -117,7 +119,8 @@ void ChartPanel::rebuildChart() {
         top = std::max(top, valueOf(r));
     }
     auto* values = new QValueAxis();
-    values->setRange(0, top > 0 ? top * 1.05 : 1);
+    values->setRange(0, top > 0 ? top : 1);
+    values->applyNiceNumbers();
     values->setLabelFormat(spec_.decimals.size() > size_t(column) && spec_.decimals[size_t(column)]
                                ? QStringLiteral("%.2f")
                                : QStringLiteral("%.0f"));
@@ -174,6 +177,20 @@ void ChartPanel::rebuildChart() {
     chart_->addSeries(series);
     auto* names = new QBarCategoryAxis();
     names->append(categories);
+    names->setTruncateLabels(false); // a name cut to "…" says nothing
+    // Room for every name: a line a bar across, a column a bar up (turned when there are many).
+    const int n = int(categories.size());
+    const int line = fontMetrics().height() + 6;
+    if (horizontal) {
+        view_->setMinimumSize(kChartMinimum.width(),
+                              std::max(kChartMinimum.height(), 4 * line + line * n));
+    } else {
+        if (n > kUpright) {
+            names->setLabelsAngle(-90);
+        }
+        view_->setMinimumSize(std::max(kChartMinimum.width(), 2 * line + line * n),
+                              kChartMinimum.height());
+    }
     chart_->addAxis(names, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart_->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     series->attachAxis(names);
