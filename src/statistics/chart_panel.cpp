@@ -37,6 +37,8 @@ ChartPanel::ChartPanel(PanelSpec spec, QWidget* parent) : QWidget(parent), spec_
     chart_->setTitle(spec_.title);
     chart_->legend()->hide();
     chart_->setAnimationOptions(QChart::NoAnimation);
+    // A shadow is drawn through an offscreen copy of the whole chart: memory for nothing read.
+    chart_->setDropShadowEnabled(false);
     view_ = new QChartView(chart_, this);
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setMinimumSize(kChartMinimum);
@@ -209,6 +211,7 @@ void ChartPanel::applyPalette() {
     if (chart_->theme() != theme) {
         chart_->setTheme(theme);
     }
+    chart_->setDropShadowEnabled(false);
     // The theme's fonts are fixed sizes: the window's own font keeps the text readable at
     // any scale.
     chart_->setTitleFont(font());
