@@ -26,6 +26,26 @@ constexpr QSize kTableMinimum{240, 160};
 // More columns than this and their names are turned upright.
 constexpr int kUpright = 6;
 
+// Longer names are cut on the chart (the table beside it has them whole).
+constexpr int kCategoryChars = 24;
+
+// A bar's name as the axis shows it: cut when long, and told apart from the names before it,
+// since the axis keeps one bar a name (a zero-width space is never seen).
+QString categoryName(const QString& label, const QStringList& before) {
+    QString name = label;
+    if (name.size() > kCategoryChars) {
+        qsizetype cut = kCategoryChars - 1;
+        if (name.at(cut - 1).isHighSurrogate()) {
+            --cut; // never half a character
+        }
+        name = name.left(cut) + QChar(0x2026);
+    }
+    while (before.contains(name)) {
+        name += QChar(0x200B);
+    }
+    return name;
+}
+
 bool isDark(const QPalette& palette) {
     return palette.color(QPalette::Window).lightness() < 128;
 }
@@ -55,8 +75,10 @@ ChartPanel::ChartPanel(PanelSpec spec, QWidget* parent) : QWidget(parent), spec_
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->verticalHeader()->hide();
+    // The numbers always whole; the names take what is left.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_->horizontalHeader()->setStretchLastSection(false);
     table_->setMinimumSize(kTableMinimum);
     connect(table_, &QTableWidget::cellClicked, this,
             [this](int row, int) { emit rowChosen(row); });
@@ -123,9 +145,11 @@ void ChartPanel::rebuildChart() {
     auto* values = new QValueAxis();
     values->setRange(0, top > 0 ? top : 1);
     values->applyNiceNumbers();
-    values->setLabelFormat(spec_.decimals.size() > size_t(column) && spec_.decimals[size_t(column)]
-                               ? QStringLiteral("%.2f")
-                               : QStringLiteral("%.0f"));
+    // Cents only where the amounts are small enough for them to matter.
+    const bool cents =
+        spec_.decimals.size() > size_t(column) && spec_.decimals[size_t(column)] > 0 && top < 100;
+    values->setLabelFormat(cents ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
+    values->setTruncateLabels(false);
     if (spec_.kind == ChartKind::Line) {
         auto* line = new QLineSeries();
         double first = 0;
@@ -170,7 +194,7 @@ void ChartPanel::rebuildChart() {
     }
     for (const int r : drawnRows_) {
         *set << valueOf(r);
-        categories << rows_[size_t(r)].label;
+        categories << categoryName(rows_[size_t(r)].label, categories);
     }
     QAbstractBarSeries* series = horizontal
                                      ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries())

@@ -26,13 +26,9 @@ std::vector<ChartRow> totalsRows(const CollectionStatistics& s) {
     const auto withoutValue = s.albums - s.value.albums;
     return {
         {QStringLiteral("Albums"), {double(s.albums)}, {}, 0, false},
-        {QStringLiteral("With a Value that is a number"), {double(s.value.numbers)}, {}, 0, true},
-        {QStringLiteral("With a Value that is not a number"),
-         {double(s.value.notNumber)},
-         {},
-         0,
-         true},
-        {QStringLiteral("Without a Value"),
+        {QStringLiteral("Value a number"), {double(s.value.numbers)}, {}, 0, true},
+        {QStringLiteral("Value not a number"), {double(s.value.notNumber)}, {}, 0, true},
+        {QStringLiteral("No Value"),
          {double(withoutValue)},
          AlbumSelection::missing(Field::Value),
          0,

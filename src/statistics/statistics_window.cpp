@@ -161,7 +161,7 @@ void StatisticsWindow::buildTabs() {
     addPanel(totals, "totals",
              {QStringLiteral("Totals"),
               ChartKind::HorizontalBars,
-              {QStringLiteral("Albums"), QStringLiteral("Number")},
+              {QStringLiteral("Total"), QStringLiteral("Number")},
               0,
               {0}});
 

@@ -79,8 +79,7 @@ TEST_F(StatisticsWindowTest, OpensAsAWindowOfItsOwnWithEveryTable) {
     };
     const Expected tables[] = {
         {"totals",
-         {"Albums", "With a Value that is a number", "With a Value that is not a number",
-          "Without a Value", "Sum of Value"},
+         {"Albums", "Value a number", "Value not a number", "No Value", "Sum of Value"},
          {"7", "4", "1", "2", "21.25"}},
         {"mediaTypes", {"Vinyl", "Compact Disc", "(none)"}, {"3", "2", "2"}},
         {"musicTypes", {"Jazz", "Rock", "(none)"}, {"3", "2", "2"}},
