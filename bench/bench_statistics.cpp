@@ -78,7 +78,8 @@ void floorOneThread(benchmark::State& state, bool groupBys) {
 
 void floorSideBySide(benchmark::State& state, bool groupBys) {
     const std::int64_t n = state.range(0);
-    const RangeReaders readers(cachedCatalogue(n), floorThreads(n));
+    // As many threads as the count reads with.
+    const RangeReaders readers(cachedCatalogue(n), statisticsReaders(n));
     std::vector<std::vector<sqlite3_stmt*>> statements(readers.size());
     for (unsigned i = 0; i < readers.size(); ++i) {
         if (groupBys) {

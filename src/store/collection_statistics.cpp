@@ -10,6 +10,7 @@
 #include <atomic>
 #include <exception>
 #include <limits>
+#include <thread>
 
 namespace cw {
 namespace {
@@ -163,13 +164,22 @@ CollectionStatistics summarise(const RangeTally& t, const FingerprintCounts& art
 
 } // namespace
 
+unsigned statisticsReaders(std::int64_t records, const SideReading& reading) {
+    if (records < reading.minRecords || reading.readers != 0) {
+        return reading.readersFor(records);
+    }
+    constexpr std::int64_t kRecordsPerReader = 125'000;
+    const auto byRecords = unsigned(std::clamp<std::int64_t>(records / kRecordsPerReader, 4, 16));
+    return std::min(byRecords, std::max(1u, std::thread::hardware_concurrency()));
+}
+
 CollectionStatistics countCollection(Database& db, const StatisticsRequest& request) {
     // The bounds only place the cuts; the first and last ranges are open, so every album of
     // the state read below is in one of them.
     const Bounds bounds = boundsOf(db);
     CollectionStatistics out;
     {
-        const SideReaders readers(db, request.reading.readersFor(spanOf(bounds)));
+        const SideReaders readers(db, statisticsReaders(spanOf(bounds), request.reading));
         const unsigned pieces = readers.size() == 1 ? 1 : readers.size() * kRangesPerReader;
         const std::vector<KeyRange> ranges =
             evenRanges(bounds.least, bounds.any ? bounds.greatest : bounds.least, pieces);

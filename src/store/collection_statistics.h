@@ -87,10 +87,17 @@ struct CollectionStatistics {
 
 struct StatisticsRequest {
     unsigned commonest = 20;
+    // readers 0: statisticsReaders' own rule.
     SideReading reading;
     // Set from another thread to stop a count early; the count then throws CountCancelled.
     const std::atomic<bool>* cancel = nullptr;
 };
+
+// Connections a count of this many records reads with: below reading.minRecords one; else
+// reading.readers if set, otherwise one per 125,000 records, at least 4 and at most 16, and
+// never more than the machine has processors. A count reads every row's eight fields, about
+// three times a Find's work a row, so it spreads wider than Find does.
+unsigned statisticsReaders(std::int64_t records, const SideReading& reading = {});
 
 // A count stopped through StatisticsRequest::cancel.
 struct CountCancelled {};
