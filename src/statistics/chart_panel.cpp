@@ -52,9 +52,10 @@ bool isDark(const QPalette& palette) {
 
 } // namespace
 
-ChartPanel::ChartPanel(PanelSpec spec, QWidget* parent) : QWidget(parent), spec_(std::move(spec)) {
+ChartPanel::ChartPanel(PanelShape shape, QWidget* parent)
+    : QWidget(parent), shape_(std::move(shape)) {
     chart_ = new QChart();
-    chart_->setTitle(spec_.title);
+    chart_->setTitle(shape_.title);
     chart_->legend()->hide();
     chart_->setAnimationOptions(QChart::NoAnimation);
     // A shadow is drawn through an offscreen copy of the whole chart: memory for nothing read.
@@ -63,14 +64,14 @@ ChartPanel::ChartPanel(PanelSpec spec, QWidget* parent) : QWidget(parent), spec_
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setMinimumSize(kChartMinimum);
     view_->setFocusPolicy(Qt::StrongFocus);
-    view_->setAccessibleName(spec_.title + QStringLiteral(" chart"));
+    view_->setAccessibleName(shape_.title + QStringLiteral(" chart"));
     view_->setObjectName(QStringLiteral("chart"));
 
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("numbers"));
-    table_->setAccessibleName(spec_.title);
-    table_->setColumnCount(int(spec_.columns.size()));
-    table_->setHorizontalHeaderLabels(spec_.columns);
+    table_->setAccessibleName(shape_.title);
+    table_->setColumnCount(int(shape_.columns.size()));
+    table_->setHorizontalHeaderLabels(shape_.columns);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -100,9 +101,9 @@ void ChartPanel::setRows(std::vector<ChartRow> rows) {
 
 QString ChartPanel::numberText(const ChartRow& row, int column, const QLocale& locale) const {
     const double value = row.numbers[size_t(column)];
-    const int decimals = row.decimals >= 0                        ? row.decimals
-                         : size_t(column) < spec_.decimals.size() ? spec_.decimals[size_t(column)]
-                                                                  : 0;
+    const int decimals = row.decimals >= 0                         ? row.decimals
+                         : size_t(column) < shape_.decimals.size() ? shape_.decimals[size_t(column)]
+                                                                   : 0;
     return decimals == 0 ? locale.toString(qint64(std::llround(value)))
                          : locale.toString(value, 'f', decimals);
 }
@@ -133,7 +134,7 @@ void ChartPanel::rebuildChart() {
             drawnRows_.push_back(r);
         }
     }
-    const int column = spec_.drawnColumn;
+    const int column = shape_.drawnColumn;
     auto valueOf = [&](int r) {
         const auto& n = rows_[size_t(r)].numbers;
         return size_t(column) < n.size() ? n[size_t(column)] : 0.0;
@@ -147,10 +148,10 @@ void ChartPanel::rebuildChart() {
     values->applyNiceNumbers();
     // Cents only where the amounts are small enough for them to matter.
     const bool cents =
-        spec_.decimals.size() > size_t(column) && spec_.decimals[size_t(column)] > 0 && top < 100;
+        shape_.decimals.size() > size_t(column) && shape_.decimals[size_t(column)] > 0 && top < 100;
     values->setLabelFormat(cents ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
     values->setTruncateLabels(false);
-    if (spec_.kind == ChartKind::Line) {
+    if (shape_.kind == ChartKind::Line) {
         auto* line = new QLineSeries();
         double first = 0;
         double last = 0;
@@ -185,9 +186,9 @@ void ChartPanel::rebuildChart() {
         applyPalette();
         return;
     }
-    auto* set = new QBarSet(spec_.columns.value(column + 1));
+    auto* set = new QBarSet(shape_.columns.value(column + 1));
     QStringList categories;
-    const bool horizontal = spec_.kind == ChartKind::HorizontalBars;
+    const bool horizontal = shape_.kind == ChartKind::HorizontalBars;
     // Horizontal bars are drawn from the bottom up: the first row goes on top.
     if (horizontal) {
         std::reverse(drawnRows_.begin(), drawnRows_.end());
@@ -276,7 +277,7 @@ bool ChartPanel::writeSvg(QIODevice& device) const {
     svg.setOutputDevice(&device);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setTitle(spec_.title);
+    svg.setTitle(shape_.title);
     QPainter painter;
     if (!painter.begin(&svg)) {
         return false;
@@ -290,7 +291,7 @@ QString ChartPanel::numbersAsText() const {
     // Plain numbers, no group separators, so a spreadsheet reads them as numbers.
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString text = spec_.columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    QString text = shape_.columns.join(QLatin1Char('\t')) + QLatin1Char('\n');
     for (const ChartRow& row : rows_) {
         // A tab or a line break inside a name would cut the row.
         QString label = row.label;

@@ -30,7 +30,7 @@ struct ChartRow {
 
 enum class ChartKind { HorizontalBars, VerticalBars, Line };
 
-struct PanelSpec {
+struct PanelShape {
     QString title;
     ChartKind kind = ChartKind::HorizontalBars;
     // The table's headings: the rows' names, then one a number.
@@ -45,9 +45,9 @@ struct PanelSpec {
 class ChartPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit ChartPanel(PanelSpec spec, QWidget* parent = nullptr);
+    explicit ChartPanel(PanelShape shape, QWidget* parent = nullptr);
 
-    const PanelSpec& spec() const { return spec_; }
+    const PanelShape& shape() const { return shape_; }
     void setRows(std::vector<ChartRow> rows);
     const std::vector<ChartRow>& rows() const { return rows_; }
 
@@ -77,7 +77,7 @@ private:
     void fillTable();
     QString numberText(const ChartRow& row, int column, const QLocale& locale) const;
 
-    PanelSpec spec_;
+    PanelShape shape_;
     std::vector<ChartRow> rows_;
     std::vector<int> drawnRows_; // chart position -> row
     QChart* chart_ = nullptr;

@@ -31,7 +31,7 @@ QString fileNameFor(const QString& title) {
 // The chart on one landscape page of paper, as large as it fits.
 bool writePdf(const ChartPanel& panel, QIODevice& device, const QPageLayout& paper) {
     QPdfWriter pdf(&device);
-    pdf.setTitle(panel.spec().title);
+    pdf.setTitle(panel.shape().title);
     pdf.setCreator(QStringLiteral("Cratewise"));
     pdf.setPageLayout(paper);
     QPainter painter;
@@ -49,7 +49,7 @@ void StatisticsWindow::saveChart() {
     ChartPanel* p = currentPanel();
     const QString path = services_.chooseSaveFile(
         this, QStringLiteral("Save Chart"),
-        QDir::home().filePath(fileNameFor(p->spec().title) + QStringLiteral(".png")),
+        QDir::home().filePath(fileNameFor(p->shape().title) + QStringLiteral(".png")),
         QStringLiteral("PNG images (*.png);;SVG images (*.svg)"));
     if (path.isEmpty()) {
         return;
@@ -79,7 +79,7 @@ void StatisticsWindow::printChart() {
     ChartPanel* p = currentPanel();
     PrintRequest request;
     request.title = QStringLiteral("Print Chart");
-    request.documentName = p->spec().title;
+    request.documentName = p->shape().title;
     request.pageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                      QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
     const std::optional<PrintChoice> choice = services_.choosePrinter(this, request);
@@ -113,7 +113,7 @@ void StatisticsWindow::printChart() {
     }
     try {
         const BusyPointer busy(services_);
-        services_.printDocument(file.fileName(), PrintJob{choice->printer, p->spec().title,
+        services_.printDocument(file.fileName(), PrintJob{choice->printer, p->shape().title,
                                                           choice->copies, choice->collate});
     } catch (const PrintError& e) {
         refuse(e.reason());

@@ -27,7 +27,7 @@ namespace {
 constexpr int kBusyDelayMs = 100;
 constexpr QSize kMinimumSize{720, 520};
 
-PanelSpec counts(const char* objectTitle, const char* heading, ChartKind kind) {
+PanelShape counts(const char* objectTitle, const char* heading, ChartKind kind) {
     return {QString::fromUtf8(objectTitle),
             kind,
             {QString::fromUtf8(heading), QStringLiteral("Albums")},
@@ -138,8 +138,8 @@ void StatisticsWindow::buildMenus() {
 void StatisticsWindow::buildTabs() {
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("tabs"));
-    auto addPanel = [this](QVBoxLayout* layout, const char* name, PanelSpec spec) {
-        auto* p = new ChartPanel(std::move(spec));
+    auto addPanel = [this](QVBoxLayout* layout, const char* name, PanelShape shape) {
+        auto* p = new ChartPanel(std::move(shape));
         p->setObjectName(QString::fromLatin1(name));
         connect(p, &ChartPanel::rowChosen, this, [this, p](int row) { choose(p, row); });
         panels_.push_back(p);
