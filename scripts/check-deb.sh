@@ -70,7 +70,8 @@ for f in ./usr/bin/cratewise ./usr/share/cratewise/CW10.hlp \
     grep -qF " $f" <<<"$contents" || fail "$f is not in the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6svg6 libqt6widgets6 libsqlite3-0 libcups2 fonts-liberation2; do
+# libqt6charts6 draws the statistics window; dpkg-shlibdeps finds it among the linked libraries.
+for d in libqt6svg6 libqt6widgets6 libqt6charts6 libsqlite3-0 libcups2 fonts-liberation2; do
     grep -q "\b$d\b" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)

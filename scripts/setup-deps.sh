@@ -24,6 +24,8 @@ run=(
     fonts-noto-core
     # The statistics window's charts.
     qt6-charts-dev
+    # Qt Charts' CMake package needs Qt OpenGL's, which Debian ships on its own.
+    libqt6opengl6-dev
     # Without it Qt falls back to plain X cursors.
     libxcursor1
 )

@@ -6,6 +6,7 @@
 #include "browse/browse_window.h"
 #include "find/frm_find.h"
 #include "main_window/record_binding.h"
+#include "statistics/statistics_window.h"
 #include <array>
 #include <cstdio>
 #include <functional>
@@ -76,6 +77,8 @@ public:
     ReportControl* Report1() const { return Report1_; }
     ReportControl* rptReport2() const { return rptReport2_; }
     CommonDialog* CommonDialog1() const { return CommonDialog1_; }
+    // The statistics window while it is open, else null.
+    StatisticsWindow* statisticsWindow() const { return statistics_; }
     // The Find dialog while it is loaded, else null.
     frmFind* findDialog() const { return find_; }
     // The album list while it is open, else null.
@@ -118,6 +121,10 @@ public slots:
     void mnuNewRecord_Click();
     void mnuReportByArtist_Click();
     void mnuReportByTitle_Click();
+    void mnuStatistics_Click();
+    // A bar or a row of the statistics chosen: its first album becomes current here, the
+    // pending edit written back first, as Find lands.
+    void showChosenAlbums(const cw::AlbumSelection& which, std::int64_t firstKey);
     void mnuContents_Click();
     void mnuAbout_Click();
 
@@ -198,6 +205,7 @@ private:
     // The list's Export These Albums: the keys it shows, in its order, written as File >
     // Export writes the whole catalogue.
     void exportAlbumKeys(const std::function<bool(std::int64_t&)>& nextKey, std::int64_t count);
+    QPointer<StatisticsWindow> statistics_;
     bool ending_ = false;
 };
 

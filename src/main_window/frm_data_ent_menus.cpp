@@ -66,6 +66,7 @@ void frmDataEnt::buildMenus() {
          {
              {"mnuReportByArtist", "&Report by Artist", {}, &frmDataEnt::mnuReportByArtist_Click},
              {"mnuReportByTitle", "R&eport by Title", {}, &frmDataEnt::mnuReportByTitle_Click},
+             {"mnuStatistics", "&Statistics…", {}, &frmDataEnt::mnuStatistics_Click},
          }},
         {"mnuHelp",
          "&Help",

@@ -1,5 +1,6 @@
 #include "store/album_list_sql.h"
 
+#include "store/album_selection.h"
 #include "store/general_collation.h"
 #include "store/record_sql.h"
 #include "store/sqlite_database.h"
@@ -12,6 +13,23 @@ QByteArray name(Field f) {
 }
 
 constexpr Field kSearchedFields[] = {Field::Artist, Field::Title, Field::Label};
+
+bool isRangeField(Field f) {
+    return f == Field::YearRecorded || f == Field::DatePurchased;
+}
+
+// A column filter as a selection: no value, one value (a one-year range of a number or date
+// field), or a range.
+AlbumSelection columnSelection(const ListFilter& filter) {
+    AlbumSelection which;
+    which.field = filter.field;
+    if (filter.low.isNull()) {
+        which.kind = AlbumSelection::Kind::Missing;
+    } else if (filter.high.isValid() || isRangeField(filter.field)) {
+        which.kind = AlbumSelection::Kind::Range;
+    }
+    return which;
+}
 
 QByteArray condition(const ListFilter& filter) {
     QByteArray out;
@@ -30,13 +48,10 @@ QByteArray condition(const ListFilter& filter) {
         }
         break;
     case ListFilter::Kind::Column:
-        if (filter.high.isValid()) {
-            out = name(filter.field) + " BETWEEN ?4 AND ?5";
-        } else if (filter.low.isNull()) {
-            out = name(filter.field) + " IS NULL";
-        } else {
-            out = name(filter.field) + " = ?4 COLLATE " + kGeneralCollation;
-        }
+        // The albums a statistics bar stands for, with its meaning of "none" and of a range.
+        out = selectionCondition(columnSelection(filter));
+        out.replace("?1", "?4");
+        out.replace("?2", "?5");
         break;
     }
     return " AND (" + out + ")";
@@ -74,9 +89,11 @@ void bindListFilter(Statement& statement, const ListFilter& filter) {
     case ListFilter::Kind::Column:
         if (!filter.low.isNull()) {
             statement.bindValue(4, filter.low);
-        }
-        if (filter.high.isValid()) {
-            statement.bindValue(5, filter.high);
+            if (filter.high.isValid()) {
+                statement.bindValue(5, filter.high);
+            } else if (isRangeField(filter.field)) {
+                statement.bindValue(5, filter.low);
+            }
         }
         break;
     }

@@ -1,0 +1,112 @@
+// The statistics window offscreen, as the menu opens it: from its construction to every chart
+// painted, and what it adds to a process's peak memory.
+#include "bench_data.h"
+
+#include "statistics/chart_panel.h"
+#include "statistics/statistics_window.h"
+#include "store/process_memory.h"
+#include "support/recording_window_services.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLocale>
+#include <QTabWidget>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Opens the window on path and returns once every tab's charts have been painted; false if
+// the count did not come within a minute.
+bool openAndPaint(cw::WindowServices& services, const QString& path) {
+    auto* w = new cw::StatisticsWindow(services, path);
+    w->show();
+    if (w->counting()) {
+        QEventLoop loop;
+        QObject::connect(w, &cw::StatisticsWindow::statisticsShown, &loop, &QEventLoop::quit);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    const bool shown = !w->counting();
+    // Each tab shown and its charts drawn into the window's backing store, as on screen.
+    for (int tab = 0; tab < w->tabs()->count(); ++tab) {
+        w->tabs()->setCurrentIndex(tab);
+        w->repaint();
+    }
+    delete w;
+    return shown;
+}
+
+void StatisticsWindowPainted(benchmark::State& state) {
+    const QString path = cw::bench::cachedCatalogue(state.range(0));
+    cw::RecordingWindowServices services;
+    for (auto _ : state) {
+        if (!openAndPaint(services, path)) {
+            state.SkipWithError("the count did not come");
+            return;
+        }
+    }
+    cw::bench::floorLabel(state, "Floor_StatisticsGroupBy", "Floor_StatisticsScan_Threads");
+}
+
+void StatisticsWindowPeakMemory(benchmark::State& state) {
+    long long baseline = 0;
+    long long peak = 0;
+    for (auto _ : state) {
+        if (!cw::bench::runMemoryProbe(
+                {"--cw-statistics-window-peak", std::to_string(state.range(0))}, baseline, peak)) {
+            state.SkipWithError("the memory probe failed");
+            return;
+        }
+    }
+    state.counters["baseline_mib"] = double(baseline) / 1048576.0;
+    state.counters["peak_mib"] = double(peak) / 1048576.0;
+    state.counters["added_mib"] = double(peak - baseline) / 1048576.0;
+}
+
+// Peak resident memory before and after the window: a first window opened and closed on an
+// empty catalogue first, so the baseline holds Qt's libraries, fonts and plugins, as in a
+// session where the main window is already up.
+int windowProbe(long long count) {
+    cw::tuneAllocator();
+    const QString path = cw::bench::cachedCatalogue(count);
+    cw::RecordingWindowServices services;
+    QWidget main;
+    main.resize(640, 480);
+    main.show();
+    main.repaint();
+    const long long baseline = cw::bench::peakResidentBytes();
+    if (!openAndPaint(services, path)) {
+        return 1;
+    }
+    std::printf("%lld %lld\n", baseline, static_cast<long long>(cw::bench::peakResidentBytes()));
+    return 0;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(100'000)->Arg(1'000'000);
+    if (cw::bench::largeRunsWanted()) {
+        b->Arg(cw::bench::kLargeSize);
+    }
+    b->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+BENCHMARK(StatisticsWindowPainted)->Apply(sizes)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(StatisticsWindowPeakMemory)->Apply(sizes)->Iterations(1);
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    cw::bench::quietOffscreenPlatform();
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (argc == 3 && std::strcmp(argv[1], "--cw-statistics-window-peak") == 0) {
+        return windowProbe(std::atoll(argv[2]));
+    }
+    return cw::bench::runInterleaved(argc, argv);
+}
