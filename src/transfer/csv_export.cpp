@@ -32,17 +32,45 @@ void refuseCatalogueTarget(const Database& db, const QString& csvPath) {
     }
 }
 
+// A target that is not a file, or is the catalogue under any name, is refused before
+// anything is written.
+void refuseTarget(const Database& db, const QString& csvPath) {
+    const QFileInfo target(csvPath);
+    if (target.exists() && !target.isFile()) {
+        cannotWrite(csvPath, QStringLiteral("it is not a file"));
+    }
+    refuseCatalogueTarget(db, csvPath);
+}
+
+void appendHeader(QByteArray& buffer) {
+    bool first = true;
+    for (const Field f : kExportFields) {
+        appendCsvField(buffer, fieldCaption(f).toUtf8(), first);
+        first = false;
+    }
+    endCsvRecord(buffer);
+}
+
+// The current row of a statement over kExportFields, as one CSV record.
+void appendAlbum(QByteArray& buffer, const Statement& row, bool forSpreadsheet) {
+    const int columns = int(std::size(kExportFields));
+    for (int c = 0; c < columns; ++c) {
+        if (row.isNull(c)) {
+            appendCsvNoValue(buffer, c == 0);
+        } else {
+            appendCsvField(buffer, row.columnUtf8(c), c == 0, forSpreadsheet);
+        }
+    }
+    endCsvRecord(buffer);
+}
+
 } // namespace
 
 ExportSummary exportCsvFile(Database& db, const QString& csvPath, const ExportOptions& options,
                             const TransferProgress& progress) {
     ExportSummary summary;
     summary.file = csvPath;
-    const QFileInfo target(csvPath);
-    if (target.exists() && !target.isFile()) {
-        cannotWrite(csvPath, QStringLiteral("it is not a file"));
-    }
-    refuseCatalogueTarget(db, csvPath);
+    refuseTarget(db, csvPath);
     ReplacingFile out(csvPath);
     QByteArray buffer;
     buffer.reserve(kFlushBytes + 64 * 1024);
@@ -50,25 +78,12 @@ ExportSummary exportCsvFile(Database& db, const QString& csvPath, const ExportOp
         out.write(buffer);
         buffer.clear();
     };
-    bool first = true;
-    for (const Field f : kExportFields) {
-        appendCsvField(buffer, fieldCaption(f).toUtf8(), first);
-        first = false;
-    }
-    endCsvRecord(buffer);
+    appendHeader(buffer);
 
     const std::int64_t lastKey = largestAlbumKey(db);
     Statement rows = selectAlbums(db, kExportFields, true);
-    const int columns = int(std::size(kExportFields));
     while (rows.step()) {
-        for (int c = 0; c < columns; ++c) {
-            if (rows.isNull(c)) {
-                appendCsvNoValue(buffer, c == 0);
-            } else {
-                appendCsvField(buffer, rows.columnUtf8(c), c == 0, options.forSpreadsheet);
-            }
-        }
-        endCsvRecord(buffer);
+        appendAlbum(buffer, rows, options.forSpreadsheet);
         if (buffer.size() >= kFlushBytes) {
             flush();
         }
@@ -93,19 +108,10 @@ ExportSummary exportCsvKeys(Database& db, const QString& csvPath, std::int64_t c
                             const TransferProgress& progress) {
     ExportSummary summary;
     summary.file = csvPath;
-    const QFileInfo target(csvPath);
-    if (target.exists() && !target.isFile()) {
-        cannotWrite(csvPath, QStringLiteral("it is not a file"));
-    }
-    refuseCatalogueTarget(db, csvPath);
+    refuseTarget(db, csvPath);
     ReplacingFile out(csvPath);
     QByteArray buffer;
-    bool first = true;
-    for (const Field f : kExportFields) {
-        appendCsvField(buffer, fieldCaption(f).toUtf8(), first);
-        first = false;
-    }
-    endCsvRecord(buffer);
+    appendHeader(buffer);
     // One committed state for the whole list.
     db.beginRead();
     struct EndRead {
@@ -113,19 +119,11 @@ ExportSummary exportCsvKeys(Database& db, const QString& csvPath, std::int64_t c
         ~EndRead() { db.endRead(); }
     } endRead{db};
     Statement row = selectAlbumByKey(db, kExportFields);
-    const int columns = int(std::size(kExportFields));
     for (std::int64_t i = 0; i < count; ++i) {
         ResetOnExit use(row);
         row.bind(1, keyAt(i));
         if (row.step()) {
-            for (int c = 0; c < columns; ++c) {
-                if (row.isNull(c)) {
-                    appendCsvNoValue(buffer, c == 0);
-                } else {
-                    appendCsvField(buffer, row.columnUtf8(c), c == 0);
-                }
-            }
-            endCsvRecord(buffer);
+            appendAlbum(buffer, row, false);
             ++summary.albums;
         }
         if (buffer.size() >= kFlushBytes) {
