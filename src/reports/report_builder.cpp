@@ -2,7 +2,7 @@
 
 #include "reports/group_boundary.h"
 #include "reports/report_index.h"
-#include "reports/report_sql.h"
+#include "store/report_sql.h"
 #include "store/sqlite_database.h"
 
 #include <QByteArray>
@@ -91,7 +91,7 @@ void ReportBuilder::run() {
     // values are copied first (one pass), and the long sort then reads the copy, so the
     // main window's write-backs wait a fraction of a second at most. A WAL catalogue keeps
     // writers and readers apart by itself.
-    QByteArray sql = report_sql::orderedKeys(definition_, false, false);
+    QByteArray sql = report_sql::orderedKeys(orderOf(definition_), false, false);
     // A failure once stop() has interrupted the connection is the stop, not an error.
     try {
         readKeys(db, sql);
@@ -105,8 +105,8 @@ void ReportBuilder::run() {
 void ReportBuilder::readKeys(Database& db, QByteArray sql) {
     if (journalMode(db) != QLatin1String("wal")) {
         db.queryInt("PRAGMA temp.cache_size = -256");
-        db.exec(report_sql::copyKeys(definition_).constData());
-        sql = report_sql::orderedCopiedKeys(definition_);
+        db.exec(report_sql::copyKeys(orderOf(definition_)).constData());
+        sql = report_sql::orderedCopiedKeys(orderOf(definition_));
     }
     if (stop_.load()) {
         return;
