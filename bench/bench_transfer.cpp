@@ -1,6 +1,7 @@
-// CSV export and import against their raw SQLite floors, and the peak memory of a fresh
-// process doing either. Import: a file of N generated albums (another seed, so some are
-// already there and most are new) into a copy of the catalogue of N.
+// CSV export and import against their raw SQLite floors, and the peak memory of the program's
+// own command line doing either (cratewise --export, --import). Import: a file of N generated
+// albums (another seed, so some are already there and most are new) into a copy of the catalogue of
+// N.
 #include "bench_data.h"
 #include "catalogue_generator.h"
 
@@ -9,6 +10,7 @@
 #include "transfer/csv_export.h"
 #include "transfer/csv_import.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <array>
@@ -17,8 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sqlite3.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,7 +36,8 @@ QString dataFile(const QString& name) {
 
 // The albums of the file to import: generated with another seed, kept for the floor.
 QString importSource(std::int64_t count) {
-    const QString source = dataFile(QStringLiteral("import-source-%1.cwf").arg(count));
+    const QString source =
+        dataFile(QStringLiteral("import-source-g%1-%2.cwf").arg(kGeneratorVersion).arg(count));
     if (!QFileInfo::exists(source)) {
         QFile::remove(source + QStringLiteral(".partial"));
         generateCatalogue(source + QStringLiteral(".partial"), count, 2026);
@@ -43,7 +48,8 @@ QString importSource(std::int64_t count) {
 
 // The file to import: the export of a catalogue of count albums made with another seed.
 QString importFile(std::int64_t count) {
-    const QString csv = dataFile(QStringLiteral("import-%1.csv").arg(count));
+    const QString csv =
+        dataFile(QStringLiteral("import-g%1-%2.csv").arg(kGeneratorVersion).arg(count));
     if (QFileInfo::exists(csv)) {
         return csv;
     }
@@ -205,44 +211,78 @@ void Floor_Import(benchmark::State& state) {
     }
 }
 
-// The child's part of a memory probe: prints "<baseline bytes> <peak bytes>".
-int runProbe(const char* what, std::int64_t count) {
-    const QString csv = std::strcmp(what, "import") == 0 ? importFile(count) : QString();
-    const QString target =
-        std::strcmp(what, "import") == 0 ? freshCopy(count) : cachedCatalogue(count);
-    const std::int64_t baseline = peakResidentBytes();
-    {
-        Database db = openCatalogue(target);
-        if (csv.isEmpty()) {
-            exportCsvFile(db, dataFile(QStringLiteral("probe-%1.csv").arg(count)));
-        } else {
-            ImportOptions options;
-            options.store = true;
-            importCsvFile(db, csv, options);
-        }
+// The program itself, as a user runs it: `cratewise --import FILE` or `--export FILE` in a
+// folder holding a copy of the catalogue of count; the kernel's peak resident size of the
+// process (wait4), in KiB, or -1 when it did not end well.
+long programPeakKib(const std::vector<std::string>& arguments, const QString& folder) {
+    const std::string program =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "cratewise").string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) {
+        argv.push_back(const_cast<char*>(a.c_str()));
     }
-    std::printf("%lld %lld\n", static_cast<long long>(baseline),
-                static_cast<long long>(peakResidentBytes()));
-    QFile::remove(dataFile(QStringLiteral("probe-%1.csv").arg(count)));
-    return 0;
+    argv.push_back(nullptr);
+    const QByteArray where = QFile::encodeName(folder);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        if (chdir(where.constData()) != 0) {
+            _exit(126);
+        }
+        // The command line needs no display; none is given, as on a server.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return usage.ru_maxrss;
 }
 
 void PeakMemory(benchmark::State& state, const char* what) {
-    const std::string count = std::to_string(state.range(0));
-    if (std::strcmp(what, "import") == 0) {
-        importFile(state.range(0));
-    }
-    cachedCatalogue(state.range(0));
-    long long baseline = 0;
-    long long peak = 0;
+    const std::int64_t count = state.range(0);
+    const bool import = std::strcmp(what, "import") == 0;
+    const QString csv =
+        import ? importFile(count) : dataFile(QStringLiteral("peak-export-%1.csv").arg(count));
+    const QString folder =
+        dataFile(QStringLiteral("peak-%1-%2").arg(QLatin1String(what)).arg(count));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString catalogue = QDir(folder).filePath(QString::fromLatin1(kCatalogueFileName));
+    long baseline = -1;
+    long peak = -1;
+    std::vector<double> peaks;
     for (auto _ : state) {
-        if (!runMemoryProbe({"--cw-peak-memory", what, count}, baseline, peak)) {
-            state.SkipWithError("the memory probe failed");
+        state.PauseTiming();
+        // A fresh copy each time: an import adds to it, and every run must do the same work.
+        removeCatalogue(catalogue);
+        if (!QFile::copy(cachedCatalogue(count), catalogue)) {
+            state.SkipWithError("cannot copy the catalogue");
             return;
         }
+        if (!import) {
+            QFile::remove(csv);
+        }
+        baseline = programPeakKib({"--version"}, folder);
+        state.ResumeTiming();
+        peak = programPeakKib({import ? "--import" : "--export", csv.toStdString()}, folder);
+        if (peak < 0) {
+            state.SkipWithError("the program failed");
+            break;
+        }
     }
-    state.counters["baseline_MiB"] = double(baseline) / (1024.0 * 1024.0);
-    state.counters["peak_MiB"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["baseline_MiB"] = double(baseline) / 1024.0;
+    state.counters["peak_MiB"] = double(peak) / 1024.0;
+    if (!import) {
+        QFile::remove(csv);
+    }
+    QDir(folder).removeRecursively();
 }
 
 void PeakMemoryExport(benchmark::State& state) {
@@ -261,11 +301,12 @@ void importSizes(benchmark::internal::Benchmark* b) {
     b->Repetitions(3)->Iterations(1)->ReportAggregatesOnly(true);
 }
 
+// A fresh run of the program each, five of them: the figure is the median of five peaks.
 void probeSizes(benchmark::internal::Benchmark* b) {
     for (const std::int64_t n : kSizes) {
         b->Arg(n);
     }
-    b->Iterations(1);
+    b->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true);
 }
 
 } // namespace
@@ -280,9 +321,6 @@ BENCHMARK(PeakMemoryImport)->Apply(probeSizes)->Unit(benchmark::kMillisecond);
 } // namespace cw::bench
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--cw-peak-memory") == 0) {
-        return cw::bench::runProbe(argv[2], std::atoll(argv[3]));
-    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
