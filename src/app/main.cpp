@@ -75,6 +75,7 @@ int main(int argc, char** argv) {
     // The program ends through its own Exit and close box, with every window at once.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(cw::cratewiseIcon());
+    cw::limitQtWorkerThreads();
 
     cw::QtWindowServices services;
     return cw::runCratewise(app, services);

@@ -68,10 +68,11 @@ void ReportBuilder::stop() {
 
 void ReportBuilder::run() {
     Database db = report_sql::openConnection(path_);
-    // The sort spills to a temporary file beyond SQLite's least sorting memory (1 MB),
-    // whatever the build's default; the table is read once, so its pages need no cache.
+    // The sort spills to a temporary file beyond SQLite's least sorting memory (its runs'
+    // size, set for the process in the store), whatever the build's default; the table is read
+    // once, so its pages need no more cache than the tree's upper levels.
     db.queryInt("PRAGMA temp_store = FILE");
-    db.queryInt("PRAGMA cache_size = -256");
+    db.queryInt("PRAGMA cache_size = -64");
     {
         const std::lock_guard lock(connectionMutex_);
         connection_ = &db;
