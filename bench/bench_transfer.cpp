@@ -212,22 +212,33 @@ void Floor_Import(benchmark::State& state) {
 }
 
 // The program itself, as a user runs it: `cratewise --import FILE` or `--export FILE` in a
-// folder holding a copy of the catalogue of count; the kernel's peak resident size of the
-// process (wait4), in KiB, or -1 when it did not end well.
-long programPeakKib(const std::vector<std::string>& arguments, const QString& folder) {
+// folder holding a copy of the catalogue. A child's peak as wait4 gives it (ru_maxrss) starts
+// from the size of the process it was forked from, which for this benchmark is a hundred MB of
+// generated data; so the program is started by a small launcher, forked from this one before
+// anything was allocated, which sends the peak back.
+struct Launcher {
+    int requests = -1; // to the launcher: a length, then the folder and the arguments, NUL-ended
+    int replies = -1;  // from it: the peak in KiB, or -1 when the program did not end well
+};
+
+Launcher& launcher() {
+    static Launcher l;
+    return l;
+}
+
+long runOne(const std::vector<std::string>& words) {
     const std::string program =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "cratewise").string();
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments) {
-        argv.push_back(const_cast<char*>(a.c_str()));
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        argv.push_back(const_cast<char*>(words[i].c_str()));
     }
     argv.push_back(nullptr);
-    const QByteArray where = QFile::encodeName(folder);
     const pid_t child = fork();
     if (child == 0) {
         const int null = ::open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
-        if (chdir(where.constData()) != 0) {
+        if (chdir(words.front().c_str()) != 0) {
             _exit(126);
         }
         // The command line needs no display; none is given, as on a server.
@@ -245,6 +256,68 @@ long programPeakKib(const std::vector<std::string>& arguments, const QString& fo
     return usage.ru_maxrss;
 }
 
+bool readAll(int fd, void* data, std::size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+void startLauncher() {
+    int requests[2], replies[2];
+    if (pipe(requests) != 0 || pipe(replies) != 0) {
+        return;
+    }
+    if (fork() == 0) {
+        ::close(requests[1]);
+        ::close(replies[0]);
+        std::uint32_t size = 0;
+        while (readAll(requests[0], &size, sizeof size)) {
+            std::string payload(size, '\0');
+            if (!readAll(requests[0], payload.data(), size)) {
+                break;
+            }
+            std::vector<std::string> words;
+            for (std::size_t at = 0; at < payload.size();) {
+                const std::size_t end = payload.find('\0', at);
+                words.push_back(payload.substr(at, end - at));
+                at = end + 1;
+            }
+            const long peak = words.empty() ? -1 : runOne(words);
+            if (::write(replies[1], &peak, sizeof peak) != ssize_t(sizeof peak)) {
+                break;
+            }
+        }
+        _exit(0);
+    }
+    ::close(requests[0]);
+    ::close(replies[1]);
+    launcher() = {requests[1], replies[0]};
+}
+
+// The peak in KiB of `cratewise arguments...` run in folder, or -1.
+long programPeakKib(const std::vector<std::string>& arguments, const QString& folder) {
+    std::string payload = QFile::encodeName(folder).toStdString() + '\0';
+    for (const std::string& a : arguments) {
+        payload += a + '\0';
+    }
+    const auto size = std::uint32_t(payload.size());
+    long peak = -1;
+    if (launcher().requests < 0 ||
+        ::write(launcher().requests, &size, sizeof size) != ssize_t(sizeof size) ||
+        ::write(launcher().requests, payload.data(), size) != ssize_t(size) ||
+        !readAll(launcher().replies, &peak, sizeof peak)) {
+        return -1;
+    }
+    return peak;
+}
+
 void PeakMemory(benchmark::State& state, const char* what) {
     const std::int64_t count = state.range(0);
     const bool import = std::strcmp(what, "import") == 0;
@@ -257,7 +330,6 @@ void PeakMemory(benchmark::State& state, const char* what) {
     const QString catalogue = QDir(folder).filePath(QString::fromLatin1(kCatalogueFileName));
     long baseline = -1;
     long peak = -1;
-    std::vector<double> peaks;
     for (auto _ : state) {
         state.PauseTiming();
         // A fresh copy each time: an import adds to it, and every run must do the same work.
@@ -321,6 +393,8 @@ BENCHMARK(PeakMemoryImport)->Apply(probeSizes)->Unit(benchmark::kMillisecond);
 } // namespace cw::bench
 
 int main(int argc, char** argv) {
+    // First, while this process is small.
+    cw::bench::startLauncher();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

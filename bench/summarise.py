@@ -100,9 +100,14 @@ def load(paths):
     own = {}
     notes = []
     for path in paths:
-        with open(path, encoding="utf-8") as f:
-            data = json.load(f)
         program = re.sub(r"\.json$", "", path.split("/")[-1])
+        try:
+            with open(path, encoding="utf-8") as f:
+                data = json.load(f)
+        except (OSError, ValueError) as e:
+            # A program that failed before writing leaves an empty file: say so, go on.
+            notes.append(f"{program}: no results ({e})")
+            continue
         notes += [f"{program}: {n}" for n in data.get("context", {}).get("notes", [])]
         for run in data.get("benchmarks", []):
             if run.get("error_occurred"):
