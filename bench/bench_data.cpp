@@ -1,5 +1,7 @@
 #include "bench_data.h"
 
+#include "floor/raw_connection.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +64,11 @@ CatalogueKind benchKind() {
     return kind;
 }
 
+KeyGaps benchGaps() {
+    return qEnvironmentVariable("CW_BENCH_GAPS") == QLatin1String("1") ? KeyGaps::Deleted
+                                                                       : KeyGaps::None;
+}
+
 QString cacheFolder() {
     static const QString folder = [] {
         QString path = qEnvironmentVariable("CW_BENCH_DATA");
@@ -80,24 +87,24 @@ QString cachedCatalogue(std::int64_t count) {
     return cachedCatalogue(count, benchKind());
 }
 
-QString cachedCatalogue(std::int64_t count, CatalogueKind kind) {
+QString cachedCatalogue(std::int64_t count, CatalogueKind kind, KeyGaps gaps) {
     // The generator's version is in the name: a catalogue kept from an older generator (other
     // pick lists, other albums) is never taken for today's.
-    const QString name = QStringLiteral("catalogue-%1-g%2-%3.cwf")
-                             .arg(QLatin1String(kindName(kind)))
+    const QString name = QStringLiteral("catalogue-%1%2-g%3-%4.cwf")
+                             .arg(QLatin1String(kindName(kind)), QLatin1String(gapsSuffix(gaps)))
                              .arg(kGeneratorVersion)
                              .arg(count);
     const QString path = QDir(cacheFolder()).filePath(name);
     if (QFileInfo::exists(path)) {
         return path;
     }
-    std::fprintf(stderr, "Generating %lld %s albums into %s ...\n", static_cast<long long>(count),
-                 kindName(kind), qPrintable(path));
+    std::fprintf(stderr, "Generating %lld %s%s albums into %s ...\n", static_cast<long long>(count),
+                 kindName(kind), gapsSuffix(gaps), qPrintable(path));
     const auto start = std::chrono::steady_clock::now();
     // Generated under another name, so an interrupted run leaves no half-made cache.
     const QString partial = path + QStringLiteral(".partial");
     removeCatalogue(partial);
-    generateCatalogue(partial, count, 1996, kind);
+    generateCatalogue(partial, count, 1996, kind, gaps);
     if (!QFile::rename(partial, path)) {
         std::fprintf(stderr, "Cannot move %s into place\n", qPrintable(partial));
         std::exit(1);
@@ -106,6 +113,24 @@ QString cachedCatalogue(std::int64_t count, CatalogueKind kind) {
     std::fprintf(stderr, "Generated %lld albums in %.1f s (%.1f MB)\n",
                  static_cast<long long>(count), took.count(), double(QFileInfo(path).size()) / 1e6);
     return path;
+}
+
+std::int64_t middleKey(std::int64_t count) {
+    static QHash<std::int64_t, std::int64_t> keys;
+    if (!keys.contains(count)) {
+        RawConnection raw(cachedCatalogue(count), Journal::Untouched, true);
+        sqlite3_stmt* middle =
+            raw.prepare("SELECT Alblum_ID FROM Alblums ORDER BY Alblum_ID LIMIT 1 OFFSET ?1");
+        sqlite3_bind_int64(middle, 1, count / 2);
+        if (sqlite3_step(middle) != SQLITE_ROW) {
+            std::fprintf(stderr, "The catalogue of %lld has no middle album\n",
+                         static_cast<long long>(count));
+            std::exit(1);
+        }
+        keys.insert(count, sqlite3_column_int64(middle, 0));
+        sqlite3_reset(middle);
+    }
+    return keys.value(count);
 }
 
 QString workingCopy(std::int64_t count, const char* tag) {

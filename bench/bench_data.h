@@ -41,14 +41,28 @@ inline void writeSizes(benchmark::internal::Benchmark* b) {
 // The kind of catalogue the benchmarks use: CW_BENCH_KIND (classic, longtail), else classic.
 CatalogueKind benchKind();
 
+// The keys of the benchmarks' catalogues: CW_BENCH_GAPS=1 gives 10,000 ranges missing, else
+// none.
+KeyGaps benchGaps();
+
 // The folder generated catalogues are kept in: CW_BENCH_DATA, else bench-data beside the
 // build's bin folder.
 QString cacheFolder();
 
-// The generated catalogue of count albums of the benchmarks' kind in the cache folder, made
-// once (saying how long that took) and reused by later runs.
+// The generated catalogue of count albums of the benchmarks' kind and keys in the cache folder,
+// made once (saying how long that took) and reused by later runs.
 QString cachedCatalogue(std::int64_t count);
-QString cachedCatalogue(std::int64_t count, CatalogueKind kind);
+QString cachedCatalogue(std::int64_t count, CatalogueKind kind, KeyGaps gaps = benchGaps());
+
+// The key of the album halfway through the cached catalogue of count albums (position
+// count / 2 in key order), with or without gaps in the keys.
+std::int64_t middleKey(std::int64_t count);
+
+// What a Find hit looks for: the artist of that album and of no other, in capitals, so
+// folding has work to do.
+inline QString hitArtist() {
+    return QString::fromLatin1(kMiddleArtist).toUpper();
+}
 
 // A private copy of the cached catalogue for benchmarks that write, made on first use in this
 // run and removed at exit, so the cached file stays as generated. Copies with different tags

@@ -1,6 +1,6 @@
 // Peak memory of a fresh process that opens a catalogue and works through it with the record
 // set: the benchmark runs this program again with --cw-peak-memory, so nothing that other
-// benchmarks allocated counts.
+// benchmarks allocated counts; the figure is the median of five such processes.
 #include "bench_data.h"
 
 #include "store/catalogue_file.h"
@@ -27,7 +27,7 @@ int runPeakMemoryProbe(std::int64_t count) {
         rs.MoveNext();
     }
     rs.FindFirst(Field::Artist, QStringLiteral("Nobody"));
-    rs.FindFirst(Field::Artist, QStringLiteral("BJÖRK"));
+    rs.FindFirst(Field::Artist, hitArtist());
     std::printf("%lld %lld\n", static_cast<long long>(baseline),
                 static_cast<long long>(peakResidentBytes()));
     return 0;
@@ -58,6 +58,8 @@ BENCHMARK(PeakMemory)
         }
     })
     ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace cw::bench

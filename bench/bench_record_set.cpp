@@ -79,7 +79,7 @@ template <Move move> void Moves(benchmark::State& state) {
 void WriteBack(benchmark::State& state) {
     Database db = openCatalogue(workingCopy(state.range(0)));
     RecordSet rs(db);
-    rs.moveToKey(state.range(0) / 2);
+    rs.moveToKey(middleKey(state.range(0)));
     const QString notes[2] = {QStringLiteral("Bought at a fair; mint sleeve."),
                               QStringLiteral("Bought at a fair; worn sleeve.")};
     int i = 0;
@@ -98,7 +98,7 @@ void WriteBack(benchmark::State& state) {
 void WriteBackBesideFloor(benchmark::State& state) {
     Database db = openCatalogue(workingCopy(state.range(0), "paired"));
     RecordSet rs(db);
-    const std::int64_t key = state.range(0) / 2;
+    const std::int64_t key = middleKey(state.range(0));
     rs.moveToKey(key);
     RawConnection raw(workingCopy(state.range(0), "paired-wal"), Journal::Wal);
     sqlite3_stmt* update = raw.prepare("UPDATE Alblums SET Notes = ?1 WHERE Alblum_ID = ?2");
@@ -188,21 +188,10 @@ template <bool nonAscii> void FindMiss(benchmark::State& state) {
     floorLabel(state, "Floor_ScanNocase", "Floor_ScanNocase_Threads");
 }
 
-// The artist of the middle record, in upper case, so folding has work to do; its first match
-// in stored order is reported as found_at.
-QString hitTerm(std::int64_t count) {
-    static QHash<std::int64_t, QString> terms;
-    if (!terms.contains(count)) {
-        Database db = openCatalogue(cachedCatalogue(count));
-        RecordSet rs(db);
-        rs.moveToKey(count / 2);
-        terms.insert(count, rs.values()[Field::Artist].toString().toUpper());
-    }
-    return terms.value(count);
-}
-
+// The album halfway through is the only one by its artist; where the search found it is
+// reported as found_at (position count / 2).
 void FindHit(benchmark::State& state) {
-    const QString term = hitTerm(state.range(0));
+    const QString term = hitArtist();
     Database db = openCatalogue(cachedCatalogue(state.range(0)));
     RecordSet rs(db);
     for (auto _ : state) {

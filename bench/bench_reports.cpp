@@ -371,44 +371,84 @@ void firstPageSizes(benchmark::internal::Benchmark* b) {
 
 } // namespace
 
-BENCHMARK(Floor_ReportFirstPage)->Apply(firstPageSizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(Floor_ReportFirstPage_Threads)->Apply(firstPageSizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(Floor_ReportFirstPageByTitle)->Apply(firstPageSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(Floor_ReportFirstPage)
+    ->Apply(firstPageSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(Floor_ReportFirstPage_Threads)
+    ->Apply(firstPageSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(Floor_ReportFirstPageByTitle)
+    ->Apply(firstPageSizes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(Floor_ReportFirstPageByTitle_Threads)
     ->Apply(firstPageSizes)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_FloorOrderedKeys)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TitleRowsFetched)->Arg(100000)->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TitleRowsFetched)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArtistFirstPagePainted)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_TitleFirstPagePainted)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArtistFirstPageInWindow)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArtistFirstPageWithHugeValues)
     ->Arg(100000)
     ->Arg(1000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArtistWholeLayout)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TitleWholeLayout)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ArtistWholeLayout)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_TitleWholeLayout)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReportPreviewPeakMemory)
     ->Arg(100000)
     ->Arg(1000000)
     ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArtistWholePdf)
     ->Arg(10000)
     ->Arg(100000)
@@ -416,6 +456,7 @@ BENCHMARK(BM_ArtistWholePdf)
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+// A whole PDF of 1M takes 20 s and more: one run, reported as one.
 BENCHMARK(BM_ArtistWholePdf)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TitleWholePdf)
     ->Arg(100000)

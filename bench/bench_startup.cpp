@@ -42,7 +42,10 @@ void BM_StartupToUsableMainWindow(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_StartupToUsableMainWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToUsableMainWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // Start-up to the first record on screen, the splash's interval aside, on an empty catalogue
 // (0) and on the generated one of a million albums.
@@ -82,7 +85,9 @@ BENCHMARK(BM_StartupToFirstRecord)
     ->Arg(0)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // How long the product's splash is on screen: from its show to its hide, with its real 4 s
 // interval. The figure should be 4000 ms to within a few milliseconds.
@@ -128,7 +133,12 @@ void BM_SplashShownFor(benchmark::State& state) {
     state.counters["worst_error_ms"] = worst;
     QDir::setCurrent(previous);
 }
-BENCHMARK(BM_SplashShownFor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SplashShownFor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_CheckSystemMemory(benchmark::State& state) {
     std::int32_t load, tp, ap, tpf, apf, tv, av;

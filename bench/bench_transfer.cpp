@@ -1,6 +1,7 @@
-// CSV export and import against their raw SQLite floors, and the peak memory of a fresh
-// process doing either. Import: a file of N generated albums (another seed, so some are
-// already there and most are new) into a copy of the catalogue of N.
+// CSV export and import against their raw SQLite floors, and the peak memory of the program's
+// own command line doing either (cratewise --export, --import). Import: a file of N generated
+// albums (another seed, so some are already there and most are new) into a copy of the catalogue of
+// N.
 #include "bench_data.h"
 #include "catalogue_generator.h"
 
@@ -12,6 +13,7 @@
 
 #include <chrono>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <array>
@@ -20,8 +22,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sqlite3.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -35,7 +39,8 @@ QString dataFile(const QString& name) {
 
 // The albums of the file to import: generated with another seed, kept for the floor.
 QString importSource(std::int64_t count) {
-    const QString source = dataFile(QStringLiteral("import-source-%1.cwf").arg(count));
+    const QString source =
+        dataFile(QStringLiteral("import-source-g%1-%2.cwf").arg(kGeneratorVersion).arg(count));
     if (!QFileInfo::exists(source)) {
         QFile::remove(source + QStringLiteral(".partial"));
         generateCatalogue(source + QStringLiteral(".partial"), count, 2026);
@@ -46,7 +51,8 @@ QString importSource(std::int64_t count) {
 
 // The file to import: the export of a catalogue of count albums made with another seed.
 QString importFile(std::int64_t count) {
-    const QString csv = dataFile(QStringLiteral("import-%1.csv").arg(count));
+    const QString csv =
+        dataFile(QStringLiteral("import-g%1-%2.csv").arg(kGeneratorVersion).arg(count));
     if (QFileInfo::exists(csv)) {
         return csv;
     }
@@ -308,44 +314,150 @@ void Floor_Import(benchmark::State& state) {
     }
 }
 
-// The child's part of a memory probe: prints "<baseline bytes> <peak bytes>".
-int runProbe(const char* what, std::int64_t count) {
-    const QString csv = std::strcmp(what, "import") == 0 ? importFile(count) : QString();
-    const QString target =
-        std::strcmp(what, "import") == 0 ? freshCopy(count) : cachedCatalogue(count);
-    const std::int64_t baseline = peakResidentBytes();
-    {
-        Database db = openCatalogue(target);
-        if (csv.isEmpty()) {
-            exportCsvFile(db, dataFile(QStringLiteral("probe-%1.csv").arg(count)));
-        } else {
-            ImportOptions options;
-            options.store = true;
-            importCsvFile(db, csv, options);
-        }
+// The program itself, as a user runs it: `cratewise --import FILE` or `--export FILE` in a
+// folder holding a copy of the catalogue. A child's peak as wait4 gives it (ru_maxrss) starts
+// from the size of the process it was forked from, which for this benchmark is a hundred MB of
+// generated data; so the program is started by a small launcher, forked from this one before
+// anything was allocated, which sends the peak back.
+struct Launcher {
+    int requests = -1; // to the launcher: a length, then the folder and the arguments, NUL-ended
+    int replies = -1;  // from it: the peak in KiB, or -1 when the program did not end well
+};
+
+Launcher& launcher() {
+    static Launcher l;
+    return l;
+}
+
+long runOne(const std::vector<std::string>& words) {
+    const std::string program =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "cratewise").string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        argv.push_back(const_cast<char*>(words[i].c_str()));
     }
-    std::printf("%lld %lld\n", static_cast<long long>(baseline),
-                static_cast<long long>(peakResidentBytes()));
-    QFile::remove(dataFile(QStringLiteral("probe-%1.csv").arg(count)));
-    return 0;
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        if (chdir(words.front().c_str()) != 0) {
+            _exit(126);
+        }
+        // The command line needs no display; none is given, as on a server.
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return usage.ru_maxrss;
+}
+
+bool readAll(int fd, void* data, std::size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n <= 0) {
+            return false;
+        }
+        p += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+void startLauncher() {
+    int requests[2], replies[2];
+    if (pipe(requests) != 0 || pipe(replies) != 0) {
+        return;
+    }
+    if (fork() == 0) {
+        ::close(requests[1]);
+        ::close(replies[0]);
+        std::uint32_t size = 0;
+        while (readAll(requests[0], &size, sizeof size)) {
+            std::string payload(size, '\0');
+            if (!readAll(requests[0], payload.data(), size)) {
+                break;
+            }
+            std::vector<std::string> words;
+            for (std::size_t at = 0; at < payload.size();) {
+                const std::size_t end = payload.find('\0', at);
+                words.push_back(payload.substr(at, end - at));
+                at = end + 1;
+            }
+            const long peak = words.empty() ? -1 : runOne(words);
+            if (::write(replies[1], &peak, sizeof peak) != ssize_t(sizeof peak)) {
+                break;
+            }
+        }
+        _exit(0);
+    }
+    ::close(requests[0]);
+    ::close(replies[1]);
+    launcher() = {requests[1], replies[0]};
+}
+
+// The peak in KiB of `cratewise arguments...` run in folder, or -1.
+long programPeakKib(const std::vector<std::string>& arguments, const QString& folder) {
+    std::string payload = QFile::encodeName(folder).toStdString() + '\0';
+    for (const std::string& a : arguments) {
+        payload += a + '\0';
+    }
+    const auto size = std::uint32_t(payload.size());
+    long peak = -1;
+    if (launcher().requests < 0 ||
+        ::write(launcher().requests, &size, sizeof size) != ssize_t(sizeof size) ||
+        ::write(launcher().requests, payload.data(), size) != ssize_t(size) ||
+        !readAll(launcher().replies, &peak, sizeof peak)) {
+        return -1;
+    }
+    return peak;
 }
 
 void PeakMemory(benchmark::State& state, const char* what) {
-    const std::string count = std::to_string(state.range(0));
-    if (std::strcmp(what, "import") == 0) {
-        importFile(state.range(0));
-    }
-    cachedCatalogue(state.range(0));
-    long long baseline = 0;
-    long long peak = 0;
+    const std::int64_t count = state.range(0);
+    const bool import = std::strcmp(what, "import") == 0;
+    const QString csv =
+        import ? importFile(count) : dataFile(QStringLiteral("peak-export-%1.csv").arg(count));
+    const QString folder =
+        dataFile(QStringLiteral("peak-%1-%2").arg(QLatin1String(what)).arg(count));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString catalogue = QDir(folder).filePath(QString::fromLatin1(kCatalogueFileName));
+    long baseline = -1;
+    long peak = -1;
     for (auto _ : state) {
-        if (!runMemoryProbe({"--cw-peak-memory", what, count}, baseline, peak)) {
-            state.SkipWithError("the memory probe failed");
+        state.PauseTiming();
+        // A fresh copy each time: an import adds to it, and every run must do the same work.
+        removeCatalogue(catalogue);
+        if (!QFile::copy(cachedCatalogue(count), catalogue)) {
+            state.SkipWithError("cannot copy the catalogue");
             return;
         }
+        if (!import) {
+            QFile::remove(csv);
+        }
+        baseline = programPeakKib({"--version"}, folder);
+        state.ResumeTiming();
+        peak = programPeakKib({import ? "--import" : "--export", csv.toStdString()}, folder);
+        if (peak < 0) {
+            state.SkipWithError("the program failed");
+            break;
+        }
     }
-    state.counters["baseline_MiB"] = double(baseline) / (1024.0 * 1024.0);
-    state.counters["peak_MiB"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["baseline_MiB"] = double(baseline) / 1024.0;
+    state.counters["peak_MiB"] = double(peak) / 1024.0;
+    if (!import) {
+        QFile::remove(csv);
+    }
+    QDir(folder).removeRecursively();
 }
 
 void PeakMemoryExport(benchmark::State& state) {
@@ -364,11 +476,12 @@ void importSizes(benchmark::internal::Benchmark* b) {
     b->Repetitions(3)->Iterations(1)->ReportAggregatesOnly(true);
 }
 
+// A fresh run of the program each, five of them: the figure is the median of five peaks.
 void probeSizes(benchmark::internal::Benchmark* b) {
     for (const std::int64_t n : kSizes) {
         b->Arg(n);
     }
-    b->Iterations(1);
+    b->Repetitions(5)->Iterations(1)->ReportAggregatesOnly(true);
 }
 
 } // namespace
@@ -387,9 +500,8 @@ BENCHMARK(PeakMemoryImport)->Apply(probeSizes)->Unit(benchmark::kMillisecond);
 } // namespace cw::bench
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], "--cw-peak-memory") == 0) {
-        return cw::bench::runProbe(argv[2], std::atoll(argv[3]));
-    }
+    // First, while this process is small.
+    cw::bench::startLauncher();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

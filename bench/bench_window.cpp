@@ -169,12 +169,8 @@ template <bool hit> void Window_Find(benchmark::State& state) {
     frmFind* find = w.findDialog();
     QString term = QStringLiteral("Nobody by this name");
     if (hit) {
-        // The artist of the middle record, in another letter case.
-        const Database db =
-            Database::open(cachedCatalogue(state.range(0)), Database::Mode::ReadOnly);
-        Statement s = db.prepare("SELECT Artist FROM Alblums WHERE Alblum_ID = ?1");
-        s.bind(1, std::int64_t(state.range(0) / 2));
-        term = s.step() ? s.columnText(0).toUpper() : term;
+        // The album halfway through, the only one by its artist, in another letter case.
+        term = hitArtist();
     }
     find->txtSearch()->setText(term);
     BoxAnswerer answerer;

@@ -4,7 +4,9 @@
 #include "store/catalogue_file.h"
 #include "store/db_error.h"
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <sqlite3.h>
 
 namespace cw::bench {
@@ -31,6 +33,10 @@ const char* kindName(CatalogueKind kind) {
     return kind == CatalogueKind::LongTail ? "longtail" : "classic";
 }
 
+const char* gapsSuffix(KeyGaps gaps) {
+    return gaps == KeyGaps::Deleted ? "-gaps" : "";
+}
+
 std::optional<CatalogueKind> kindFromName(const std::string& name) {
     if (name == "classic") {
         return CatalogueKind::Classic;
@@ -42,7 +48,7 @@ std::optional<CatalogueKind> kindFromName(const std::string& name) {
 }
 
 void generateCatalogue(const QString& path, std::int64_t count, std::uint32_t seed,
-                       CatalogueKind kind) {
+                       CatalogueKind kind, KeyGaps gaps) {
     createCatalogueFile(path);
     // A plain connection of its own: the file is new and nobody else has it.
     sqlite3* conn = nullptr;
@@ -66,16 +72,29 @@ void generateCatalogue(const QString& path, std::int64_t count, std::uint32_t se
     check(conn,
           sqlite3_prepare_v2(conn,
                              "INSERT INTO Alblums (Artist, Title, Label, MediaType, MusicType, "
-                             "Value, YearRecorded, DatePurchased, Notes) VALUES (?1, ?2, ?3, ?4, "
-                             "?5, ?6, ?7, ?8, ?9)",
+                             "Value, YearRecorded, DatePurchased, Notes, Alblum_ID) VALUES (?1, "
+                             "?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
                              -1, &insert, nullptr),
           "prepare");
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> finaliser(insert,
                                                                           &sqlite3_finalize);
     check(conn, sqlite3_exec(conn, "BEGIN", nullptr, nullptr, nullptr), "BEGIN");
     GeneratedRow row;
+    // The gaps come from a generator of their own, so the albums are the same with or without.
+    std::minstd_rand gapLengths(seed);
+    const std::int64_t gapEvery = std::max<std::int64_t>(1, count / kGapCount);
+    std::int64_t key = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         rows->make(i, row);
+        if (i == count / 2) {
+            row.artist = kMiddleArtist;
+        }
+        ++key;
+        // A range missing before the album (before the first too: its key was deleted).
+        if (gaps == KeyGaps::Deleted && i % gapEvery == 0 && i / gapEvery < kGapCount) {
+            key += 1 + std::int64_t(gapLengths() % 16);
+        }
+        sqlite3_bind_int64(insert, 10, key);
         bindText(insert, 1, true, row.artist);
         bindText(insert, 2, true, row.title);
         bindText(insert, 3, row.hasLabel, row.label);

@@ -17,16 +17,29 @@ namespace cw::bench {
 enum class CatalogueKind { Classic, LongTail };
 
 // Goes up whenever the same seed would give other albums, so cached catalogues are remade.
-inline constexpr int kGeneratorVersion = 2;
+// 3: the album halfway through is by kMiddleArtist.
+inline constexpr int kGeneratorVersion = 3;
+
+// The artist of the album halfway through every generated catalogue (position count / 2 in
+// key order) and of no other: a Find hit always lands in the middle.
+inline constexpr char kMiddleArtist[] = "Halfway Through The Catalogue";
+
+// The keys of a catalogue: one after another as a new catalogue numbers them, or with
+// kGapCount ranges of keys missing, as a catalogue has once albums here and there were
+// deleted (a range 1 to 16 keys long before every count / kGapCount-th album).
+enum class KeyGaps { None, Deleted };
+inline constexpr int kGapCount = 10'000;
 
 // "classic", "longtail".
 const char* kindName(CatalogueKind kind);
 std::optional<CatalogueKind> kindFromName(const std::string& name);
+// "", "-gaps": what a catalogue's name says of its keys.
+const char* gapsSuffix(KeyGaps gaps);
 
 // Fills a new catalogue at path with count albums, the same ones for the same seed and kind.
 // The file must not exist yet. Written in one transaction without a journal: a generator that
 // fails leaves a file to throw away, never one to use.
 void generateCatalogue(const QString& path, std::int64_t count, std::uint32_t seed = 1996,
-                       CatalogueKind kind = CatalogueKind::Classic);
+                       CatalogueKind kind = CatalogueKind::Classic, KeyGaps gaps = KeyGaps::None);
 
 } // namespace cw::bench

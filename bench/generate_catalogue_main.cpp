@@ -1,5 +1,5 @@
-// generate_catalogue [--kind=classic|longtail] PATH COUNT [SEED]: writes a catalogue of COUNT
-// generated albums and says how long it took.
+// generate_catalogue [--kind=classic|longtail] [--gaps] PATH COUNT [SEED]: writes a catalogue of
+// COUNT generated albums (with --gaps, 10,000 ranges of keys missing) and says how long it took.
 #include "catalogue_generator.h"
 
 #include "store/db_error.h"
@@ -21,11 +21,16 @@ int main(int argc, char** argv) {
             return 2;
         }
         kind = *named;
-        first = 2;
+        ++first;
+    }
+    cw::bench::KeyGaps gaps = cw::bench::KeyGaps::None;
+    if (argc > first && std::strcmp(argv[first], "--gaps") == 0) {
+        gaps = cw::bench::KeyGaps::Deleted;
+        ++first;
     }
     if (argc - first < 2) {
-        std::fprintf(stderr, "usage: generate_catalogue [--kind=classic|longtail] PATH COUNT "
-                             "[SEED]\n");
+        std::fprintf(stderr, "usage: generate_catalogue [--kind=classic|longtail] [--gaps] PATH "
+                             "COUNT [SEED]\n");
         return 2;
     }
     try {
@@ -33,10 +38,10 @@ int main(int argc, char** argv) {
             argc > first + 2 ? std::uint32_t(std::strtoul(argv[first + 2], nullptr, 10)) : 1996u;
         const auto start = std::chrono::steady_clock::now();
         const long long count = std::atoll(argv[first + 1]);
-        cw::bench::generateCatalogue(QString::fromLocal8Bit(argv[first]), count, seed, kind);
+        cw::bench::generateCatalogue(QString::fromLocal8Bit(argv[first]), count, seed, kind, gaps);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::fprintf(stderr, "%lld %s albums in %.1f s\n", count, cw::bench::kindName(kind),
-                     took.count());
+        std::fprintf(stderr, "%lld %s%s albums in %.1f s\n", count, cw::bench::kindName(kind),
+                     cw::bench::gapsSuffix(gaps), took.count());
     } catch (const cw::DbError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -8,6 +8,9 @@
 #   CW_BENCH_KIND=longtail  uses the long-tail catalogues instead of the classic ones
 #   CW_BENCH_DROP_CACHES=1  cold start-ups empty the whole page cache (root), not the files'
 #   CW_BENCH_ONLY="a b"     runs only these programs (e.g. "bench_screen")
+#   CW_BENCH_GAPS=0|1       only the gap-free catalogues, or only those with 10,000 ranges of
+#                           keys missing; by default every program runs on both, the second
+#                           time writing <name>-gappy.json and .txt
 set -euo pipefail
 
 build=${1:?usage: $0 BUILD_DIR [benchmark flags...]}
@@ -44,8 +47,13 @@ describe_machine() {
     echo "- A synchronous 4 KB write (dd oflag=dsync, 200 of them): $(awk -v a="$began" -v b="$ended" 'BEGIN {printf "%.2f ms", (b - a) * 1000 / 200}') each"
     echo "- SQLite $(sqlite3 --version 2>/dev/null | cut -d' ' -f1 || echo '?'), Qt $(qtpaths6 --qt-version 2>/dev/null || echo '?')"
     echo "- Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-    echo "- Catalogues: ${CW_BENCH_KIND:-classic}; 10M: $([ "${CW_BENCH_LARGE:-}" = 1 ] && echo yes || echo no)"
+    echo "- Catalogues: ${CW_BENCH_KIND:-classic}; keys: ${gaps_said}; 10M: $([ "${CW_BENCH_LARGE:-}" = 1 ] && echo yes || echo no)"
 }
+case "${CW_BENCH_GAPS:-both}" in
+    0) variants=(""); gaps_said="gap-free" ;;
+    1) variants=("-gappy"); gaps_said="10,000 ranges missing" ;;
+    *) variants=("" "-gappy"); gaps_said="gap-free, then 10,000 ranges missing (-gappy)" ;;
+esac
 describe_machine > "$results/machine.md"
 cat "$results/machine.md"
 
@@ -56,14 +64,18 @@ for program in "${programs[@]}"; do
     if [ -n "${CW_BENCH_ONLY:-}" ] && [[ " $CW_BENCH_ONLY " != *" $name "* ]]; then
         continue
     fi
-    echo "== $name"
-    start=$(date +%s)
-    if ! "$program" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" \
-            | tee "$results/$name.txt"; then
-        echo "$name failed" >&2
-        status=1
-    fi
-    echo "== $name took $(( $(date +%s) - start )) s"
+    for variant in "${variants[@]}"; do
+        gaps=0
+        [ -n "$variant" ] && gaps=1
+        echo "== $name$variant"
+        start=$(date +%s)
+        if ! CW_BENCH_GAPS=$gaps "$program" --benchmark_out="$results/$name$variant.json" \
+                --benchmark_out_format=json "$@" | tee "$results/$name$variant.txt"; then
+            echo "$name$variant failed" >&2
+            status=1
+        fi
+        echo "== $name$variant took $(( $(date +%s) - start )) s"
+    done
 done
 echo "- Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)" >> "$results/machine.md"
 

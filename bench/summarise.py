@@ -89,15 +89,25 @@ def key(name):
     return parts[0], "/".join(args)
 
 
+def variant_of(program):
+    """"-gappy" for a run on the catalogues with gaps in their keys (run-all.sh), else ""."""
+    return "-gappy" if program.endswith("-gappy") else ""
+
+
 def load(paths):
-    """Figures by (name, size), and each program's own by (program, name, size)."""
+    """Figures by (variant, name, size), and each program's own by (program, name, size)."""
     figures = {}
     own = {}
     notes = []
     for path in paths:
-        with open(path, encoding="utf-8") as f:
-            data = json.load(f)
         program = re.sub(r"\.json$", "", path.split("/")[-1])
+        try:
+            with open(path, encoding="utf-8") as f:
+                data = json.load(f)
+        except (OSError, ValueError) as e:
+            # A program that failed before writing leaves an empty file: say so, go on.
+            notes.append(f"{program}: no results ({e})")
+            continue
         notes += [f"{program}: {n}" for n in data.get("context", {}).get("notes", [])]
         for run in data.get("benchmarks", []):
             if run.get("error_occurred"):
@@ -114,7 +124,8 @@ def load(paths):
             figure = Figure(run, program, rank)
             if (program,) + k not in own:
                 own[(program,) + k] = figure
-            figures.setdefault(k, figure)
+            # A figure and its floor on the same kind of catalogue (gap-free or gappy keys).
+            figures.setdefault((variant_of(program),) + k, figure)
     return figures, own, notes
 
 
@@ -150,8 +161,8 @@ def floors_table(figures, own):
         cells = [name, size_name(arg), f.show()]
         for floor in (f.floors + [None, None])[:2]:
             # The floor measured in the same program (interleaved with the figure) if it was.
-            base = (own.get((f.program, floor, arg)) or figures.get((floor, arg))
-                    if floor else None)
+            base = (own.get((f.program, floor, arg))
+                    or figures.get((variant_of(f.program), floor, arg)) if floor else None)
             if base is None:
                 cells += [floor or "", "", ""]
             else:

@@ -9,8 +9,8 @@
 //   - antisymmetric: a < b exactly when b > a, a == b exactly when b == a;
 //   - transitive: a <= b and b <= c give a <= c, for every ordering of the three.
 
-#include "reports/report_collation.h"
 #include "store/general_collation.h"
+#include "store/report_collation.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

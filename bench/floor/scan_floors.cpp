@@ -36,19 +36,6 @@ std::string rangeSql(Order order) {
            collate + " ORDER BY Alblum_ID LIMIT 1";
 }
 
-// The term a hit looks for: the middle record's artist in upper case, so folding has work.
-QByteArray hitTerm(std::int64_t count) {
-    RawConnection raw(cachedCatalogue(count), Journal::Untouched, true);
-    sqlite3_stmt* artist = raw.prepare("SELECT upper(Artist) FROM Alblums WHERE Alblum_ID = ?1");
-    sqlite3_bind_int64(artist, 1, count / 2);
-    QByteArray term;
-    if (sqlite3_step(artist) == SQLITE_ROW) {
-        term = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(artist, 0)));
-    }
-    sqlite3_reset(artist);
-    return term;
-}
-
 void scanOne(benchmark::State& state, Order order, const QByteArray& term) {
     RawConnection raw(cachedCatalogue(state.range(0)), Journal::Untouched, true);
     sqlite3_stmt* find = raw.prepare(scanSql(order));
@@ -120,10 +107,10 @@ void Floor_ScanGeneral_Threads(benchmark::State& state) {
     state.SetLabel("floor=Floor_ScanNocase_Threads");
 }
 void Floor_FindHitNocase(benchmark::State& state) {
-    scanOne(state, Order::Nocase, hitTerm(state.range(0)));
+    scanOne(state, Order::Nocase, hitArtist().toUtf8());
 }
 void Floor_FindHitNocase_Threads(benchmark::State& state) {
-    scanRanges(state, Order::Nocase, hitTerm(state.range(0)));
+    scanRanges(state, Order::Nocase, hitArtist().toUtf8());
 }
 
 } // namespace

@@ -40,7 +40,7 @@ void updateRow(benchmark::State& state, Journal journal) {
     SyncCounter syncs(state);
     for (auto _ : state) {
         sqlite3_bind_text(update, 1, notes[i++ & 1], -1, SQLITE_STATIC);
-        sqlite3_bind_int64(update, 2, state.range(0) / 2 + 1);
+        sqlite3_bind_int64(update, 2, middleKey(state.range(0)));
         raw.write(update);
     }
 }

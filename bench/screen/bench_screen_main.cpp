@@ -2,8 +2,9 @@
 // a private Xvfb, runs build/bin/cratewise there in prepared folders, reads the main window's
 // Artist and Title boxes back from the screen and types into it through XTest:
 //   start-up (exec to the first record's Artist painted, the splash's interval taken out),
-//   the moves, the same start-up with the catalogue and the program out of the page cache,
-//   a whole session's peak memory, and write-backs with their syncs counted under strace.
+//   the moves, the same start-up with the catalogue and the program out of the page cache
+//   (each cold start followed by a warm one), whole sessions' peak memory, and write-backs with
+//   their syncs counted under strace.
 //
 // Takes Google Benchmark's --benchmark_out=FILE, --benchmark_filter=REGEX (figure names) and
 // --benchmark_repetitions=N (start-ups per size), so run-all.sh runs it like the others, and:
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
         if (!server.hasWindowManager() && windowManager) {
             results.note("openbox did not start");
         }
-        results.note(std::string("catalogues: ") + kindName(benchKind()) +
+        results.note(std::string("catalogues: ") + kindName(benchKind()) + gapsSuffix(benchGaps()) +
                      (windowManager ? "; openbox on the display" : "; no window manager"));
         if (runs({"Screen_StartupBeyondSplash", "Screen_ExecToSplash", "Screen_SplashShown",
                   "Screen_SplashToFirstRecord", "Screen_ReadBack", "Screen_MoveNext",
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
                 scenarios.startup(size);
             }
         }
-        if (runs({"Screen_ColdStartupBeyondSplash", "Screen_ColdSplashToFirstRecord"})) {
+        if (runs({"Screen_ColdStartupBeyondSplash", "Screen_ColdSplashToFirstRecord",
+                  "Screen_ColdExecToSplash", "Screen_WarmStartupBeyondSplash"})) {
             for (const long long size : options.coldSizes) {
                 std::fprintf(stderr, "bench_screen: cold start-up at %lld\n", size);
                 scenarios.coldStartup(size);

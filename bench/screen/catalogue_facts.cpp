@@ -1,5 +1,6 @@
 #include "catalogue_facts.h"
 
+#include "catalogue_generator.h"
 #include "floor/raw_connection.h"
 
 #include <algorithm>
@@ -11,12 +12,6 @@ namespace {
 std::string text(sqlite3_stmt* s, int column) {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
     return t ? t : "";
-}
-
-bool typeable(const std::string& s) {
-    return s.size() >= 3 && std::all_of(s.begin(), s.end(), [](char c) {
-               return std::isalnum(static_cast<unsigned char>(c)) || c == ' ';
-           });
 }
 
 } // namespace
@@ -48,29 +43,19 @@ std::vector<RecordText> CatalogueFacts::last(int n) const {
 
 std::string CatalogueFacts::hitTerm(const RecordText& avoid) const {
     RawConnection raw(path_, Journal::Untouched, true);
-    sqlite3_stmt* near = raw.prepare(
-        "SELECT Artist FROM Alblums WHERE Alblum_ID >= ?1 ORDER BY Alblum_ID LIMIT 500");
     sqlite3_stmt* match = raw.prepare("SELECT Artist, Title FROM Alblums WHERE Artist = ?1 "
-                                      "COLLATE NOCASE ORDER BY Alblum_ID LIMIT 1");
-    sqlite3_bind_int64(near, 1, count_ / 2);
-    while (sqlite3_step(near) == SQLITE_ROW) {
-        std::string artist = text(near, 0);
-        if (!typeable(artist)) {
-            continue;
-        }
-        sqlite3_bind_text(match, 1, artist.c_str(), -1, SQLITE_TRANSIENT);
-        const bool shows = sqlite3_step(match) == SQLITE_ROW &&
-                           RecordText{text(match, 0), text(match, 1)} != avoid;
-        sqlite3_reset(match);
-        if (shows) {
-            std::transform(artist.begin(), artist.end(), artist.begin(),
-                           [](unsigned char c) { return char(std::tolower(c)); });
-            sqlite3_reset(near);
-            return artist;
-        }
+                                      "ORDER BY Alblum_ID LIMIT 1");
+    sqlite3_bind_text(match, 1, kMiddleArtist, -1, SQLITE_STATIC);
+    const bool shows =
+        sqlite3_step(match) == SQLITE_ROW && RecordText{text(match, 0), text(match, 1)} != avoid;
+    sqlite3_reset(match);
+    if (!shows) {
+        return {};
     }
-    sqlite3_reset(near);
-    return {};
+    std::string term = kMiddleArtist;
+    std::transform(term.begin(), term.end(), term.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return term;
 }
 
 std::string CatalogueFacts::missTerm() const {

@@ -22,8 +22,8 @@ public:
     // The first n records in key order, and the last n from the last one backwards.
     std::vector<RecordText> first(int n) const;
     std::vector<RecordText> last(int n) const;
-    // An artist near the middle in plain ASCII letters, digits and spaces, in lower case (the
-    // driver types it), whose first match is not shown as avoid is; empty when there is none.
+    // The artist of the album halfway through, the only one by it, in lower case (the driver
+    // types it), when that album is not shown as avoid is; else empty.
     std::string hitTerm(const RecordText& avoid) const;
     // A term that matches no artist.
     std::string missTerm() const;

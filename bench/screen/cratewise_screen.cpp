@@ -26,6 +26,9 @@ constexpr int kFrame = 3;
 constexpr int kChangedColumns = 3;
 // Text painted: more columns than a caret.
 constexpr int kInkColumns = 4;
+// A page's text painted: strokes of a few letters on the paper (a line of the page has
+// hundreds).
+constexpr int kPrintedInk = 50;
 
 const std::string kSplashName = kVersionCaption.toStdString();
 const std::string kMainName = kMainCaption.toStdString();
@@ -286,7 +289,8 @@ double CratewiseScreen::findMiss(const std::string& term) {
     double shown = -1;
     while (Clock::now() - pressed < 30s) {
         const Image all = x_.grab(id, {0, 0, width, height});
-        if (!all.empty() && darkPixels(all) >= 20) {
+        // Dark text on the box's light ground: a box not painted yet is black all over.
+        if (!all.empty() && inkOnPaper(all) >= 20) {
             shown = elapsedMs(pressed);
             break;
         }
@@ -353,12 +357,14 @@ double CratewiseScreen::report(char item) {
     if (width < 900) {
         fail("a box came instead of the report window (see cratewise.log)");
     }
-    // The page, under the toolbar: black text on white paper on a gray ground.
+    // The page, under the toolbar: black text on white paper on a gray ground. A window mapped
+    // but not painted yet reads back as the black root, so the page counts as shown only once
+    // its own text on its own paper is there.
     const Rect page{0, height / 4, width, height * 2 / 3};
     double shown = -1;
     while (Clock::now() - pressed < 120s && width >= 900) {
         const Image area = x_.grab(id, page);
-        if (!area.empty() && darkPixels(area) >= 50) {
+        if (!area.empty() && inkOnPaper(area) >= kPrintedInk) {
             shown = elapsedMs(pressed);
             break;
         }

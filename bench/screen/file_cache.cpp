@@ -37,8 +37,11 @@ Residency residency(const std::vector<std::string>& files) {
 }
 
 std::string evict(const std::vector<std::string>& files, bool dropAll) {
+    // Everything written so far on the disk first: a dirty page stays in the cache whatever it
+    // is told, and the system writing back meanwhile (a catalogue just copied) would be timed
+    // as the start-up's.
+    sync();
     if (dropAll && geteuid() == 0) {
-        sync();
         std::ofstream drop("/proc/sys/vm/drop_caches");
         if (drop << "3\n" << std::flush) {
             return "drop_caches";

@@ -18,6 +18,14 @@ int distance(std::uint32_t a, std::uint32_t b) {
     return d;
 }
 
+// Below this a pixel is a text's stroke; above kPaper it is white paper.
+constexpr int kDark = 80;
+constexpr int kPaper = 200;
+
+int luminance(std::uint32_t p) {
+    return (299 * int((p >> 16) & 0xFF) + 587 * int((p >> 8) & 0xFF) + 114 * int(p & 0xFF)) / 1000;
+}
+
 } // namespace
 
 std::uint32_t commonColour(const Image& image) {
@@ -62,14 +70,26 @@ int differingColumns(const Image& a, const Image& b) {
     return columns;
 }
 
-int darkPixels(const Image& image) {
-    int dark = 0;
-    for (const std::uint32_t p : image.pixels) {
-        const int luminance =
-            (299 * int((p >> 16) & 0xFF) + 587 * int((p >> 8) & 0xFF) + 114 * int(p & 0xFF)) / 1000;
-        dark += luminance < 80;
+int inkOnPaper(const Image& image) {
+    constexpr int kReach = 3; // a glyph's stem at the report's sizes is 1 to 2 pixels wide
+    auto paper = [&](int x, int y) {
+        return luminance(image.at(x, y)) > kPaper;
+    };
+    int ink = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = kReach; x + kReach < image.width; ++x) {
+            if (luminance(image.at(x, y)) >= kDark) {
+                continue;
+            }
+            bool left = false, right = false;
+            for (int d = 1; d <= kReach; ++d) {
+                left = left || paper(x - d, y);
+                right = right || paper(x + d, y);
+            }
+            ink += left && right;
+        }
     }
-    return dark;
+    return ink;
 }
 
 } // namespace cw::bench::screen

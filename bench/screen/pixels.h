@@ -11,8 +11,9 @@ int inkColumns(const Image& image, std::uint32_t background);
 // Columns where two images of the same place differ clearly; images of another size differ in
 // every column.
 int differingColumns(const Image& a, const Image& b);
-// Pixels darker than a text's anti-aliased strokes' middle: black text shows many, gray or
-// white areas, frames and shadows none.
-int darkPixels(const Image& image);
+// Dark pixels with white paper close on both sides in their row: the strokes of text printed
+// on a page. A window not yet painted (the black root shows through) has none, nor has the
+// edge between a black part and a painted one.
+int inkOnPaper(const Image& image);
 
 } // namespace cw::bench::screen

@@ -205,31 +205,58 @@ void Scenarios::coldStartup(long long size) {
     const std::string folder = prepareFolder(size, "cold");
     const CatalogueCopy copy(QString::fromStdString(catalogueIn(folder)));
     const std::vector<std::string> files = filesForColdStart(size, folder);
-    for (int rep = 0; rep < options_.repetitions; ++rep) {
-        const std::string method = evict(files, options_.dropAllCaches);
-        const Residency left = residency(files);
+    // Each cold start is followed by a warm one, so the two see the same moment of the
+    // machine; three times the usual repetitions, as a cold start varies more.
+    auto startOnce = [&](bool cold) {
+        const std::string prefix = cold ? "Screen_Cold" : "Screen_Warm";
+        Residency left;
+        std::string method;
+        if (cold) {
+            method = evict(files, options_.dropAllCaches);
+            left = residency(files);
+        }
         x_.forgetClosed();
         ProgramRun run(options_.program, folder, display_);
         CratewiseScreen screen(x_, run);
         StartupTimes t;
         if (screen.waitForFirstRecord(size == 0, t, kStartTimeout)) {
-            results_.add("Screen_ColdStartupBeyondSplash", size, t.beyondSplash());
-            results_.add("Screen_ColdSplashToFirstRecord", size, t.firstRecord - t.splashUnmapped);
-            results_.counter("Screen_ColdStartupBeyondSplash", size, "still_cached_pct",
-                             100.0 * left.share());
-            results_.counter("Screen_ColdStartupBeyondSplash", size, "files", double(files.size()));
-            results_.label("Screen_ColdStartupBeyondSplash", size, "evicted_by=" + method);
+            results_.add(prefix + "StartupBeyondSplash", size, t.beyondSplash());
+            results_.add(prefix + "ExecToSplash", size, t.splashMapped);
+            results_.add(prefix + "SplashToFirstRecord", size, t.firstRecord - t.splashUnmapped);
+            if (cold) {
+                results_.counter(prefix + "StartupBeyondSplash", size, "still_cached_pct",
+                                 100.0 * left.share());
+                results_.counter(prefix + "StartupBeyondSplash", size, "files",
+                                 double(files.size()));
+                results_.label(prefix + "StartupBeyondSplash", size, "evicted_by=" + method);
+            }
         } else {
-            results_.note("cold start-up at " + std::to_string(size) + ": " + screen.error());
+            results_.note((cold ? "cold" : "warm") + std::string(" start-up at ") +
+                          std::to_string(size) + ": " + screen.error());
         }
         screen.close();
         run.waitForExit(30s, x_);
+    };
+    for (int rep = 0; rep < 3 * options_.repetitions; ++rep) {
+        startOnce(true);
+        startOnce(false);
     }
 }
 
 void Scenarios::session(long long size) {
     const std::string folder = prepareFolder(size, "session");
     const CatalogueCopy copy(QString::fromStdString(catalogueIn(folder)));
+    // Every figure of a session is a median over sessions, the peak's highest among them its
+    // range's top.
+    for (int rep = 0; rep < options_.repetitions; ++rep) {
+        if (size == 0) {
+            removeCatalogue(QString::fromStdString(catalogueIn(folder)));
+        }
+        sessionOnce(size, folder);
+    }
+}
+
+void Scenarios::sessionOnce(long long size, const std::string& folder) {
     x_.forgetClosed();
     ProgramRun run(options_.program, folder, display_);
     CratewiseScreen screen(x_, run);

@@ -36,6 +36,8 @@ private:
     std::vector<std::string> filesForColdStart(long long size, const std::string& folder);
     // The start-ups and moves of one program (the real one, or the floor).
     void startupRuns(long long size, const std::string& folder, bool floor);
+    // One whole session in folder.
+    void sessionOnce(long long size, const std::string& folder);
 
     const Options& options_;
     XClient& x_;

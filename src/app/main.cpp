@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
     // The program ends through its own Exit and close box, with every window at once.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(cw::cratewiseIcon());
+    cw::limitQtWorkerThreads();
 
     cw::QtWindowServices services;
     // A Cratewise of this user's holding the catalogue already: it comes to the front, and

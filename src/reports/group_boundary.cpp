@@ -1,6 +1,6 @@
 #include "reports/group_boundary.h"
 
-#include "reports/report_collation.h"
+#include "store/report_collation.h"
 
 namespace cw {
 

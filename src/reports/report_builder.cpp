@@ -2,7 +2,7 @@
 
 #include "reports/group_boundary.h"
 #include "reports/report_index.h"
-#include "reports/report_sql.h"
+#include "store/report_sql.h"
 #include "store/sqlite_database.h"
 
 #include <QByteArray>
@@ -68,10 +68,11 @@ void ReportBuilder::stop() {
 
 void ReportBuilder::run() {
     Database db = report_sql::openConnection(path_);
-    // The sort spills to a temporary file beyond SQLite's least sorting memory (1 MB),
-    // whatever the build's default; the table is read once, so its pages need no cache.
+    // The sort spills to a temporary file beyond SQLite's least sorting memory (its runs'
+    // size, set for the process in the store), whatever the build's default; the table is read
+    // once, so its pages need no more cache than the tree's upper levels.
     db.queryInt("PRAGMA temp_store = FILE");
-    db.queryInt("PRAGMA cache_size = -256");
+    db.queryInt("PRAGMA cache_size = -64");
     {
         const std::lock_guard lock(connectionMutex_);
         connection_ = &db;
@@ -91,7 +92,7 @@ void ReportBuilder::run() {
     // values are copied first (one pass), and the long sort then reads the copy, so the
     // main window's write-backs wait a fraction of a second at most. A WAL catalogue keeps
     // writers and readers apart by itself.
-    QByteArray sql = report_sql::orderedKeys(definition_, false, false);
+    QByteArray sql = report_sql::orderedKeys(orderOf(definition_), false, false);
     // A failure once stop() has interrupted the connection is the stop, not an error.
     try {
         readKeys(db, sql);
@@ -105,8 +106,8 @@ void ReportBuilder::run() {
 void ReportBuilder::readKeys(Database& db, QByteArray sql) {
     if (journalMode(db) != QLatin1String("wal")) {
         db.queryInt("PRAGMA temp.cache_size = -256");
-        db.exec(report_sql::copyKeys(definition_).constData());
-        sql = report_sql::orderedCopiedKeys(definition_);
+        db.exec(report_sql::copyKeys(orderOf(definition_)).constData());
+        sql = report_sql::orderedCopiedKeys(orderOf(definition_));
     }
     if (stop_.load()) {
         return;

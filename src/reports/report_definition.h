@@ -2,6 +2,7 @@
 
 #include "reports/report_template.h"
 #include "store/catalogue_schema.h"
+#include "store/report_sql.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -88,5 +89,10 @@ std::optional<ReportDefinition> loadReportDefinition(const QString& path, QStrin
 
 // The field of that name (any case), if Alblums has one.
 std::optional<Field> fieldByName(QStringView name);
+
+// What the report's queries need of it: its sort fields and its group.
+inline report_sql::ReportOrder orderOf(const ReportDefinition& definition) {
+    return {definition.sortFields, definition.groupField};
+}
 
 } // namespace cw

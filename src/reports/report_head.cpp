@@ -1,7 +1,7 @@
 #include "reports/report_head.h"
 
 #include "reports/group_boundary.h"
-#include "reports/report_sql.h"
+#include "store/report_sql.h"
 #include "store/sqlite_database.h"
 
 #include <QVariant>
@@ -45,14 +45,6 @@ struct Range {
     std::int64_t count = 0;
     std::exception_ptr failure;
 };
-
-std::optional<std::int64_t> endKey(const Database& db, const char* sql) {
-    Statement s = db.prepare(sql);
-    if (s.step()) {
-        return s.columnInt64(0);
-    }
-    return std::nullopt;
-}
 
 // Consecutive key ranges that cover every 64-bit key, cut evenly between the lowest and the
 // highest key there is (a catalogue hands its keys out one after another). The arithmetic is
@@ -133,10 +125,8 @@ ReportHead readReportHead(const QString& cataloguePath, const ReportDefinition& 
     ReportHead head;
     head.rowCount = rowCount;
     Database first = report_sql::openConnection(cataloguePath);
-    const std::optional<std::int64_t> lowest =
-        endKey(first, "SELECT Alblum_ID FROM Alblums ORDER BY Alblum_ID LIMIT 1");
-    const std::optional<std::int64_t> highest =
-        endKey(first, "SELECT Alblum_ID FROM Alblums ORDER BY Alblum_ID DESC LIMIT 1");
+    const std::optional<std::int64_t> lowest = report_sql::lowestKey(first);
+    const std::optional<std::int64_t> highest = report_sql::highestKey(first);
     if (!lowest || !highest || rowCount == 0) {
         return head;
     }
@@ -157,7 +147,7 @@ ReportHead readReportHead(const QString& cataloguePath, const ReportDefinition& 
     }
 
     // Each range's own first rows.
-    const QByteArray firstRows = report_sql::orderedKeys(definition, true, true);
+    const QByteArray firstRows = report_sql::orderedKeys(orderOf(definition), true, true);
     sideBySide(ranges, [&](Range& r) {
         Statement keys = r.db.prepare(firstRows);
         keys.bind(1, r.low).bind(2, r.high).bind(3, wanted);
@@ -173,7 +163,8 @@ ReportHead readReportHead(const QString& cataloguePath, const ReportDefinition& 
         candidates.insert(candidates.end(), r.keys.begin(), r.keys.end());
     }
     const Database& db = ranges.front().db;
-    Statement among = db.prepare(report_sql::orderedKeysAmong(definition, int(candidates.size())));
+    Statement among =
+        db.prepare(report_sql::orderedKeysAmong(orderOf(definition), int(candidates.size())));
     for (size_t i = 0; i < candidates.size(); ++i) {
         among.bind(int(i + 1), candidates[i]);
     }
@@ -203,7 +194,7 @@ ReportHead readReportHead(const QString& cataloguePath, const ReportDefinition& 
     }
 
     // The size of the last group, which may run on far past the head.
-    const QByteArray inGroup = report_sql::countInGroup(definition);
+    const QByteArray inGroup = report_sql::countInGroup(orderOf(definition));
     for (Range& r : ranges) {
         r.group = lastGroup;
     }

@@ -4,6 +4,7 @@
 #include "reports/report_index.h"
 #include "reports/report_metrics.h"
 #include "reports/report_text_cache.h"
+#include "store/process_memory.h"
 
 #include <QPageSize>
 #include <QThread>
@@ -122,6 +123,9 @@ ReportLayout::ReportLayout(ReportDefinition definition, std::unique_ptr<ReportSo
     }
     head_ = readReportHead(source_->cataloguePath(), definition_, countedRows_,
                            paginator_.maxRowsPerPage() + 1);
+    // The head's readers and their threads are gone: what they held goes back before the
+    // window and the whole layout take their share.
+    returnFreedMemory();
     startBackground(std::move(options.beforeLayout));
 }
 

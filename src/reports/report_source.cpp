@@ -1,11 +1,12 @@
 #include "reports/report_source.h"
 
-#include "reports/report_sql.h"
 #include "store/field_text.h"
+#include "store/report_sql.h"
 
 #include <QDate>
 #include <QLocale>
 #include <QStringList>
+#include <array>
 
 namespace cw {
 namespace {
@@ -29,6 +30,24 @@ QString markedIfCut(QString text) {
     return text + QChar(0x2026);
 }
 
+// The fields a page shows: the columns and the group's field, in the table's order.
+std::vector<Field> fieldsShown(const ReportDefinition& definition) {
+    std::array<bool, kFieldCount> wanted{};
+    for (const ReportColumn& c : definition.columns) {
+        wanted.at(size_t(c.field)) = true;
+    }
+    if (definition.groupField) {
+        wanted.at(size_t(*definition.groupField)) = true;
+    }
+    std::vector<Field> fields;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted.at(i)) {
+            fields.push_back(Field(i));
+        }
+    }
+    return fields;
+}
+
 } // namespace
 
 QString shownText(Field field, const Statement& row, int column) {
@@ -50,7 +69,7 @@ QString shownText(Field field, const Statement& row, int column) {
 
 ReportSource::ReportSource(const QString& cataloguePath, const ReportDefinition& definition)
     : path_(cataloguePath), db_(report_sql::openConnection(cataloguePath)),
-      fetched_(report_sql::fieldsShown(definition)),
+      fetched_(fieldsShown(definition)),
       byKey_(db_.prepare(report_sql::shownByKey(fetched_).constData())),
       begin_(db_.prepare("BEGIN")), commit_(db_.prepare("COMMIT")) {
     // A page's rows are all over the file and read once each; a large cache would only hold
@@ -59,7 +78,7 @@ ReportSource::ReportSource(const QString& cataloguePath, const ReportDefinition&
 }
 
 std::int64_t ReportSource::countRows() const {
-    return db_.queryInt("SELECT count(*) FROM Alblums");
+    return report_sql::countAlbums(db_);
 }
 
 std::vector<ReportSource::RowText> ReportSource::fetch(const std::vector<std::int64_t>& keys) {

@@ -1,5 +1,7 @@
 #include "store/process_memory.h"
 
+#include <QThreadPool>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -17,6 +19,10 @@ void returnFreedMemory() noexcept {
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+void limitQtWorkerThreads() {
+    QThreadPool::globalInstance()->setMaxThreadCount(2);
 }
 
 } // namespace cw

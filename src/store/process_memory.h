@@ -15,4 +15,10 @@ void tuneAllocator() noexcept;
 // threads has ended.
 void returnFreedMemory() noexcept;
 
+// Qt's own pool of worker threads (image conversions, scaling) starts one thread per processor
+// and keeps each a while after its work; on a 15-processor machine a report preview started
+// eight, each with its stack and its share of the allocator. Two are enough for the windows'
+// small images.
+void limitQtWorkerThreads();
+
 } // namespace cw

@@ -1,6 +1,6 @@
 #include "report_fixture.h"
-#include "reports/report_collation.h"
 #include "store/db_error.h"
+#include "store/report_collation.h"
 #include "support/test_support.h"
 
 #include "qt_printers.h"

@@ -1,4 +1,4 @@
-#include "reports/report_collation.h"
+#include "store/report_collation.h"
 
 #include "store/sqlite_database.h"
 #include "store/utf8_fold.h"

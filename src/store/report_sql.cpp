@@ -1,11 +1,9 @@
-#include "reports/report_sql.h"
+#include "store/report_sql.h"
 
-#include "reports/report_collation.h"
 #include "store/catalogue_file.h"
-#include "store/catalogue_schema.h"
+#include "store/report_collation.h"
 
 #include <QStringList>
-#include <array>
 
 namespace cw::report_sql {
 namespace {
@@ -27,10 +25,20 @@ QString groupExpression(Field f) {
     return isTextField(f) ? QStringLiteral("coalesce(%1, '')").arg(columnName(f)) : columnName(f);
 }
 
-QString keysAndGroup(const ReportDefinition& definition) {
-    const std::optional<Field> group = definition.groupField;
+QString keysAndGroup(const ReportOrder& order) {
+    const std::optional<Field> group = order.groupField;
     return QStringLiteral("SELECT Alblum_ID%1 FROM Alblums")
         .arg(group ? QStringLiteral(", ") + groupExpression(*group) : QString());
+}
+
+// The sort fields, then the key, so the order is total.
+QString orderBy(const ReportOrder& order) {
+    QStringList terms;
+    for (Field f : order.sortFields) {
+        terms << sortExpression(f);
+    }
+    terms << QStringLiteral("Alblum_ID");
+    return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -39,68 +47,57 @@ bool isTextField(Field f) {
     return kFields.at(size_t(f)).type == FieldType::Text;
 }
 
-QString orderBy(const ReportDefinition& definition) {
-    QStringList order;
-    for (Field f : definition.sortFields) {
-        order << sortExpression(f);
-    }
-    order << QStringLiteral("Alblum_ID");
-    return QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-}
-
-QByteArray orderedKeys(const ReportDefinition& definition, bool ranged, bool limited) {
-    QString sql = keysAndGroup(definition);
+QByteArray orderedKeys(const ReportOrder& order, bool ranged, bool limited) {
+    QString sql = keysAndGroup(order);
     if (ranged) {
         sql += QStringLiteral(" WHERE Alblum_ID BETWEEN ?1 AND ?2");
     }
-    sql += orderBy(definition);
+    sql += orderBy(order);
     if (limited) {
         sql += QStringLiteral(" LIMIT ?3");
     }
     return sql.toUtf8();
 }
 
-QByteArray copyKeys(const ReportDefinition& definition) {
+QByteArray copyKeys(const ReportOrder& order) {
     QStringList columns{QStringLiteral("Alblum_ID AS k")};
-    for (size_t i = 0; i < definition.sortFields.size(); ++i) {
-        columns
-            << QStringLiteral("%1 AS s%2").arg(groupExpression(definition.sortFields[i])).arg(i);
+    for (size_t i = 0; i < order.sortFields.size(); ++i) {
+        columns << QStringLiteral("%1 AS s%2").arg(groupExpression(order.sortFields[i])).arg(i);
     }
-    if (definition.groupField) {
-        columns << QStringLiteral("%1 AS g").arg(groupExpression(*definition.groupField));
+    if (order.groupField) {
+        columns << QStringLiteral("%1 AS g").arg(groupExpression(*order.groupField));
     }
     return QStringLiteral("CREATE TEMP TABLE report_keys AS SELECT %1 FROM Alblums")
         .arg(columns.join(QStringLiteral(", ")))
         .toUtf8();
 }
 
-QByteArray orderedCopiedKeys(const ReportDefinition& definition) {
-    QStringList order;
-    for (size_t i = 0; i < definition.sortFields.size(); ++i) {
-        order << (isTextField(definition.sortFields[i])
+QByteArray orderedCopiedKeys(const ReportOrder& order) {
+    QStringList terms;
+    for (size_t i = 0; i < order.sortFields.size(); ++i) {
+        terms << (isTextField(order.sortFields[i])
                       ? QStringLiteral("s%1 COLLATE %2").arg(i).arg(QLatin1String(kReportCollation))
                       : QStringLiteral("s%1").arg(i));
     }
-    order << QStringLiteral("k");
+    terms << QStringLiteral("k");
     return QStringLiteral("SELECT k%1 FROM temp.report_keys ORDER BY %2")
-        .arg(definition.groupField ? QStringLiteral(", g") : QString(),
-             order.join(QStringLiteral(", ")))
+        .arg(order.groupField ? QStringLiteral(", g") : QString(), terms.join(QStringLiteral(", ")))
         .toUtf8();
 }
 
-QByteArray orderedKeysAmong(const ReportDefinition& definition, int count) {
+QByteArray orderedKeysAmong(const ReportOrder& order, int count) {
     QStringList marks;
     for (int i = 1; i <= count; ++i) {
         marks << QStringLiteral("?%1").arg(i);
     }
-    return (keysAndGroup(definition) +
+    return (keysAndGroup(order) +
             QStringLiteral(" WHERE Alblum_ID IN (%1)").arg(marks.join(QStringLiteral(", "))) +
-            orderBy(definition) + QStringLiteral(" LIMIT ?%1").arg(count + 1))
+            orderBy(order) + QStringLiteral(" LIMIT ?%1").arg(count + 1))
         .toUtf8();
 }
 
-QByteArray countInGroup(const ReportDefinition& definition) {
-    const Field group = definition.groupField.value_or(Field::AlblumId);
+QByteArray countInGroup(const ReportOrder& order) {
+    const Field group = order.groupField.value_or(Field::AlblumId);
     const QString test = isTextField(group)
                              ? QStringLiteral("%1 = ?1 COLLATE %2")
                                    .arg(groupExpression(group), QLatin1String(kReportCollation))
@@ -108,23 +105,6 @@ QByteArray countInGroup(const ReportDefinition& definition) {
     return QStringLiteral("SELECT count(*) FROM Alblums WHERE Alblum_ID BETWEEN ?2 AND ?3 AND %1")
         .arg(test)
         .toUtf8();
-}
-
-std::vector<Field> fieldsShown(const ReportDefinition& definition) {
-    std::array<bool, kFieldCount> wanted{};
-    for (const ReportColumn& c : definition.columns) {
-        wanted.at(size_t(c.field)) = true;
-    }
-    if (definition.groupField) {
-        wanted.at(size_t(*definition.groupField)) = true;
-    }
-    std::vector<Field> fields;
-    for (size_t i = 0; i < wanted.size(); ++i) {
-        if (wanted.at(i)) {
-            fields.push_back(Field(i));
-        }
-    }
-    return fields;
 }
 
 QByteArray shownByKey(const std::vector<Field>& fields) {
@@ -137,6 +117,30 @@ QByteArray shownByKey(const std::vector<Field>& fields) {
     return QStringLiteral("SELECT %1 FROM Alblums WHERE Alblum_ID = ?1")
         .arg(columns.join(QStringLiteral(", ")))
         .toUtf8();
+}
+
+std::int64_t countAlbums(const Database& db) {
+    return db.queryInt("SELECT count(*) FROM Alblums");
+}
+
+namespace {
+
+std::optional<std::int64_t> endKey(const Database& db, const char* sql) {
+    Statement s = db.prepare(sql);
+    if (s.step()) {
+        return s.columnInt64(0);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::int64_t> lowestKey(const Database& db) {
+    return endKey(db, "SELECT Alblum_ID FROM Alblums ORDER BY Alblum_ID LIMIT 1");
+}
+
+std::optional<std::int64_t> highestKey(const Database& db) {
+    return endKey(db, "SELECT Alblum_ID FROM Alblums ORDER BY Alblum_ID DESC LIMIT 1");
 }
 
 Database openConnection(const QString& cataloguePath) {
