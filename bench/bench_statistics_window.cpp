@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -90,10 +91,17 @@ void StatisticsWindowFirstTabPeakMemory(benchmark::State& state) {
     peakBenchmark(state, "first");
 }
 
+void StatisticsWindowAgainPeakMemory(benchmark::State& state) {
+    peakBenchmark(state, "again");
+}
+
 // Peak resident memory before and after the window: a first window opened and closed on an
 // empty catalogue first, so the baseline holds Qt's libraries, fonts and plugins, as in a
 // session where the main window is already up.
-int windowProbe(long long count, Tabs tabs) {
+// again: a statistics window opened on a small catalogue and closed first, and the peak
+// started afresh from what is resident then, so only what a window holds while it is open
+// counts, not the libraries, fonts and caches its first opening loads for the session.
+int windowProbe(long long count, Tabs tabs, bool again) {
     cw::tuneAllocator();
     const QString path = cw::bench::cachedCatalogue(count);
     cw::RecordingWindowServices services;
@@ -101,6 +109,15 @@ int windowProbe(long long count, Tabs tabs) {
     main.resize(640, 480);
     main.show();
     main.repaint();
+    if (again) {
+        if (!openAndPaint(services,
+                          cw::bench::cachedCatalogue(10'000, cw::bench::CatalogueKind::Classic),
+                          Tabs::Every)) {
+            return 1;
+        }
+        cw::returnFreedMemory();
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+    }
     const long long baseline = cw::bench::peakResidentBytes();
     if (!openAndPaint(services, path, tabs)) {
         return 1;
@@ -126,6 +143,7 @@ BENCHMARK(StatisticsWindowFirstTabPainted)
     ->ReportAggregatesOnly(true);
 BENCHMARK(StatisticsWindowPeakMemory)->Apply(sizes)->Iterations(1);
 BENCHMARK(StatisticsWindowFirstTabPeakMemory)->Apply(sizes)->Iterations(1);
+BENCHMARK(StatisticsWindowAgainPeakMemory)->Apply(sizes)->Iterations(1);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -134,7 +152,8 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     if (argc == 4 && std::strcmp(argv[1], "--cw-statistics-window-peak") == 0) {
         return windowProbe(std::atoll(argv[2]),
-                           std::strcmp(argv[3], "first") == 0 ? Tabs::First : Tabs::Every);
+                           std::strcmp(argv[3], "first") == 0 ? Tabs::First : Tabs::Every,
+                           std::strcmp(argv[3], "again") == 0);
     }
     return cw::bench::runInterleaved(argc, argv);
 }
