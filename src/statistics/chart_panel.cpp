@@ -102,7 +102,9 @@ void ChartPanel::ensureChart() const {
     layout_->insertWidget(0, view_, 3);
     self->setMinimumSize(0, 0);
     self->rebuildChart();
-    if (!isVisible()) {
+    if (isVisible()) {
+        view_->show(); // now, not once the event loop comes round: it is painted with its tab
+    } else {
         // Laid out at once, so a chart drawn before it is shown has its size.
         layout_->activate();
     }

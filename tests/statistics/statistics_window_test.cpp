@@ -297,7 +297,6 @@ TEST_F(StatisticsWindowTest, AChartBuiltWhenItsTabIsFirstShownDrawsTheCountedNum
             w->tabs()->setCurrentIndex(tab);
         }
     }
-    QCoreApplication::processEvents();
     const auto* view = artists->findChild<QChartView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->isVisible());
