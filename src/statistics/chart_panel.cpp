@@ -5,6 +5,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -54,19 +55,6 @@ bool isDark(const QPalette& palette) {
 
 ChartPanel::ChartPanel(PanelShape shape, QWidget* parent)
     : QWidget(parent), shape_(std::move(shape)) {
-    chart_ = new QChart();
-    chart_->setTitle(shape_.title);
-    chart_->legend()->hide();
-    chart_->setAnimationOptions(QChart::NoAnimation);
-    // A shadow is drawn through an offscreen copy of the whole chart: memory for nothing read.
-    chart_->setDropShadowEnabled(false);
-    view_ = new QChartView(chart_, this);
-    view_->setRenderHint(QPainter::Antialiasing);
-    view_->setMinimumSize(kChartMinimum);
-    view_->setFocusPolicy(Qt::StrongFocus);
-    view_->setAccessibleName(shape_.title + QStringLiteral(" chart"));
-    view_->setObjectName(QStringLiteral("chart"));
-
     table_ = new QTableWidget(this);
     table_->setObjectName(QStringLiteral("numbers"));
     table_->setAccessibleName(shape_.title);
@@ -86,16 +74,57 @@ ChartPanel::ChartPanel(PanelShape shape, QWidget* parent)
     connect(table_, &QTableWidget::activated, this,
             [this](const QModelIndex& index) { emit rowChosen(index.row()); });
 
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_, 3);
-    layout->addWidget(table_, 2);
-    applyPalette();
+    layout_ = new QHBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->addWidget(table_, 2);
+    // The chart waits until it is first shown (or drawn elsewhere): a chart costs its scene,
+    // its items and their fonts, and most tabs are never looked at.
+    setMinimumSize(kChartMinimum.width() + kTableMinimum.width(), kChartMinimum.height());
+}
+
+void ChartPanel::ensureChart() const {
+    if (chart_) {
+        return;
+    }
+    auto* self = const_cast<ChartPanel*>(this);
+    chart_ = new QChart();
+    chart_->setTitle(shape_.title);
+    chart_->legend()->hide();
+    chart_->setAnimationOptions(QChart::NoAnimation);
+    // A shadow is drawn through an offscreen copy of the whole chart: memory for nothing read.
+    chart_->setDropShadowEnabled(false);
+    view_ = new QChartView(chart_, self);
+    view_->setRenderHint(QPainter::Antialiasing);
+    view_->setMinimumSize(kChartMinimum);
+    view_->setFocusPolicy(Qt::StrongFocus);
+    view_->setAccessibleName(shape_.title + QStringLiteral(" chart"));
+    view_->setObjectName(QStringLiteral("chart"));
+    layout_->insertWidget(0, view_, 3);
+    self->setMinimumSize(0, 0);
+    self->rebuildChart();
+    if (isVisible()) {
+        view_->show(); // now, not once the event loop comes round: it is painted with its tab
+    } else {
+        // Laid out at once, so a chart drawn before it is shown has its size.
+        layout_->activate();
+    }
+}
+
+void ChartPanel::showEvent(QShowEvent* event) {
+    ensureChart();
+    QWidget::showEvent(event);
+}
+
+QChartView* ChartPanel::chartView() const {
+    ensureChart();
+    return view_;
 }
 
 void ChartPanel::setRows(std::vector<ChartRow> rows) {
     rows_ = std::move(rows);
-    rebuildChart();
+    if (chart_) {
+        rebuildChart();
+    }
     fillTable();
 }
 
@@ -231,6 +260,9 @@ void ChartPanel::rebuildChart() {
 }
 
 void ChartPanel::applyPalette() {
+    if (!chart_) {
+        return; // a chart built later takes the palette then
+    }
     const bool dark = isDark(palette());
     const QChart::ChartTheme theme = dark ? QChart::ChartThemeDark : QChart::ChartThemeLight;
     if (chart_->theme() != theme) {
@@ -252,13 +284,24 @@ void ChartPanel::changeEvent(QEvent* event) {
     }
 }
 
+void ChartPanel::settleChart() const {
+    ensureChart();
+    // A chart built a moment ago has its size and its labels placed only once its pending
+    // resize and layout are done.
+    layout_->activate();
+    QCoreApplication::sendPostedEvents(view_, 0);
+    QCoreApplication::sendPostedEvents(chart_, 0);
+}
+
 void ChartPanel::paintChart(QPainter& painter, const QRectF& rect) const {
+    settleChart();
     QGraphicsScene* scene = chart_->scene();
     const QRectF source = chart_->sceneBoundingRect();
     scene->render(&painter, rect, source, Qt::KeepAspectRatio);
 }
 
 QImage ChartPanel::chartImage() const {
+    settleChart();
     const qreal ratio = view_->devicePixelRatioF();
     const QSize size = chart_->size().toSize().expandedTo(kChartMinimum);
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -272,6 +315,7 @@ QImage ChartPanel::chartImage() const {
 }
 
 bool ChartPanel::writeSvg(QIODevice& device) const {
+    settleChart();
     const QSize size = chart_->size().toSize().expandedTo(kChartMinimum);
     QSvgGenerator svg;
     svg.setOutputDevice(&device);

@@ -10,6 +10,7 @@
 
 class QChart;
 class QChartView;
+class QHBoxLayout;
 class QIODevice;
 class QPainter;
 class QTableWidget;
@@ -60,7 +61,8 @@ public:
     // The chart as SVG; false when device refuses it.
     bool writeSvg(QIODevice& device) const;
 
-    QChartView* chartView() const { return view_; }
+    // The chart is built when the panel is first shown or drawn; this builds it if need be.
+    QChartView* chartView() const;
     QTableWidget* table() const { return table_; }
 
     // Follows a light or a dark palette.
@@ -71,8 +73,11 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void ensureChart() const;
+    void settleChart() const;
     void rebuildChart();
     void fillTable();
     QString numberText(const ChartRow& row, int column, const QLocale& locale) const;
@@ -80,8 +85,10 @@ private:
     PanelShape shape_;
     std::vector<ChartRow> rows_;
     std::vector<int> drawnRows_; // chart position -> row
-    QChart* chart_ = nullptr;
-    QChartView* view_ = nullptr;
+    // Built on first need, from const drawing calls too.
+    mutable QChart* chart_ = nullptr;
+    mutable QChartView* view_ = nullptr;
+    QHBoxLayout* layout_ = nullptr;
     QTableWidget* table_ = nullptr;
 };
 

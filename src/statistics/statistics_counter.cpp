@@ -29,6 +29,9 @@ void StatisticsCounter::start() {
         try {
             if (!db_) {
                 db_.emplace(openCatalogueForReading(path_));
+                // It reads its share of the rows once each count: a large page cache would
+                // only hold pages never read again.
+                db_->exec("PRAGMA cache_size = -256");
             }
             StatisticsRequest request;
             request.cancel = &cancel_;

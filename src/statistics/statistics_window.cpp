@@ -47,7 +47,12 @@ StatisticsWindow::StatisticsWindow(WindowServices& services, QString cataloguePa
     setWindowTitle(kStatisticsCaption);
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(kMinimumSize);
+    // The count starts first, so the window is built while the rows are read.
+    busyDelay_ = new QTimer(this);
+    busyDelay_->setSingleShot(true);
+    busyDelay_->setInterval(kBusyDelayMs);
     counter_ = new StatisticsCounter(cataloguePath_, this);
+    startCount();
     connect(counter_, &StatisticsCounter::counted, this,
             [this](std::shared_ptr<const CollectionStatistics> s) {
                 guarded([&] {
@@ -74,9 +79,6 @@ StatisticsWindow::StatisticsWindow(WindowServices& services, QString cataloguePa
     busy_->hide();
     statusBar()->addWidget(status_, 1);
     statusBar()->addPermanentWidget(busy_);
-    busyDelay_ = new QTimer(this);
-    busyDelay_->setSingleShot(true);
-    busyDelay_->setInterval(kBusyDelayMs);
     connect(busyDelay_, &QTimer::timeout, this, [this] {
         if (counter_->busy()) {
             busy_->show();
@@ -85,7 +87,6 @@ StatisticsWindow::StatisticsWindow(WindowServices& services, QString cataloguePa
         }
     });
     resize(960, 640);
-    startCount();
 }
 
 StatisticsWindow::~StatisticsWindow() = default;

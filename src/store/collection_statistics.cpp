@@ -183,8 +183,8 @@ CollectionStatistics countCollection(Database& db, const StatisticsRequest& requ
         const unsigned pieces = readers.size() == 1 ? 1 : readers.size() * kRangesPerReader;
         const std::vector<KeyRange> ranges =
             evenRanges(bounds.least, bounds.any ? bounds.greatest : bounds.least, pieces);
-        FingerprintCounts artists;
-        FingerprintCounts labels;
+        FingerprintCounts artists(bounds.least);
+        FingerprintCounts labels(bounds.least);
         std::vector<RangeTally> tallies(readers.size());
         unsigned readersUsed = readers.size();
         try {

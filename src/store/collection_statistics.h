@@ -104,8 +104,8 @@ struct CountCancelled {};
 
 // Counts the whole catalogue db has open in one pass over its rows, from one committed state
 // however many connections read key ranges side by side. Memory grows with the number of
-// distinct artists and labels (about 24 bytes each), not with the albums. Throws DbError
-// naming the file; CountCancelled when request.cancel was set.
+// distinct artists and labels (16 bytes each, in tables kept at most 70% full), not with the
+// albums. Throws DbError naming the file; CountCancelled when request.cancel was set.
 CollectionStatistics countCollection(Database& db, const StatisticsRequest& request = {});
 
 } // namespace cw

@@ -180,20 +180,36 @@ void FingerprintCounts::Batch::flush() {
     }
 }
 
+void FingerprintCounts::setKey(Shard& s, Slot& slot, std::int64_t key) const {
+    // Unsigned, so a key below base_ wraps far out of range too.
+    const std::uint64_t offset = std::uint64_t(key) - std::uint64_t(base_);
+    if (offset < kFar) {
+        if (slot.firstKey == kFar) {
+            s.far.erase(slot.fingerprint);
+        }
+        slot.firstKey = std::uint32_t(offset);
+    } else {
+        slot.firstKey = kFar;
+        s.far[slot.fingerprint] = key;
+    }
+}
+
 void FingerprintCounts::place(Shard& s, std::uint64_t fingerprint, std::int64_t key,
-                              std::uint32_t n) {
+                              std::uint32_t n) const {
     const std::size_t mask = s.table.size() - 1;
     for (std::size_t i = std::size_t(fingerprint) & mask;; i = (i + 1) & mask) {
-        Entry& e = s.table[i];
+        Slot& e = s.table[i];
         if (e.fingerprint == fingerprint) {
             e.albums += n;
-            if (key < e.firstKey) {
-                e.firstKey = key;
+            if (key < keyOf(s, e)) {
+                setKey(s, e, key);
             }
             return;
         }
         if (e.fingerprint == 0) {
-            e = {fingerprint, n, key};
+            e.fingerprint = fingerprint;
+            e.albums = n;
+            setKey(s, e, key);
             ++s.used;
             return;
         }
@@ -206,12 +222,19 @@ void FingerprintCounts::apply(unsigned shard, const std::vector<Item>& items) {
     for (const Item& item : items) {
         // Kept at most 70% full, so a probe stays short.
         if ((s.used + 1) * 10 > s.table.size() * 7) {
-            std::vector<Entry> old(std::max<std::size_t>(64, s.table.size() * 2));
+            std::vector<Slot> old(std::max<std::size_t>(64, s.table.size() * 2));
             old.swap(s.table);
             s.used = 0;
-            for (const Entry& e : old) {
+            for (const Slot& e : old) {
                 if (e.fingerprint != 0) {
-                    place(s, e.fingerprint, e.firstKey, e.albums);
+                    // Moved as it is: the far map is keyed by fingerprint, not by place.
+                    const std::size_t mask = s.table.size() - 1;
+                    std::size_t i = std::size_t(e.fingerprint) & mask;
+                    while (s.table[i].fingerprint != 0) {
+                        i = (i + 1) & mask;
+                    }
+                    s.table[i] = e;
+                    ++s.used;
                 }
             }
         }
@@ -229,8 +252,9 @@ std::int64_t FingerprintCounts::distinct() const {
 
 void FingerprintCounts::clear() {
     for (Shard& s : shards_) {
-        std::vector<Entry>().swap(s.table);
+        std::vector<Slot>().swap(s.table);
         s.used = 0;
+        std::unordered_map<std::uint64_t, std::int64_t>().swap(s.far);
     }
 }
 

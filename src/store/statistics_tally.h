@@ -57,12 +57,14 @@ struct SmallGroup {
 
 // Counts by fingerprint for the fields with many values, shared by the threads of one count:
 // the table is cut into shards, each behind a lock, and a thread hands its counts over in
-// batches, so the locks are taken a few hundred times a range, not once a row.
+// batches, so the locks are taken a few hundred times a range, not once a row. Every distinct
+// text keeps its own exact count (so the commonest are exact) in 16 bytes: its first album is
+// kept as an offset from base, and the rare key too far from base for 32 bits aside.
 class FingerprintCounts {
 public:
     static constexpr unsigned kShards = 64;
     struct Entry {
-        std::uint64_t fingerprint = 0; // 0: empty
+        std::uint64_t fingerprint = 0;
         std::uint32_t albums = 0;
         std::int64_t firstKey = 0;
     };
@@ -85,12 +87,15 @@ public:
         std::array<std::vector<Item>, kShards> pending_;
     };
 
+    // base: a key near the least counted (the catalogue's least key).
+    explicit FingerprintCounts(std::int64_t base = 0) : base_(base) {}
+
     // Runs f(entry) for every counted entry, in no order.
     template <class F> void forEach(F&& f) const {
         for (const Shard& s : shards_) {
-            for (const Entry& e : s.table) {
-                if (e.fingerprint != 0) {
-                    f(e);
+            for (const Slot& slot : s.table) {
+                if (slot.fingerprint != 0) {
+                    f(Entry{slot.fingerprint, slot.albums, keyOf(s, slot)});
                 }
             }
         }
@@ -99,14 +104,28 @@ public:
     void clear();
 
 private:
+    struct Slot {
+        std::uint64_t fingerprint = 0; // 0: empty
+        std::uint32_t albums = 0;
+        std::uint32_t firstKey = 0; // from base_; kFar: in the shard's far map
+    };
+    static_assert(sizeof(Slot) == 16);
+    static constexpr std::uint32_t kFar = 0xffffffffu;
     struct Shard {
         std::mutex lock;
-        std::vector<Entry> table;
+        std::vector<Slot> table;
         std::size_t used = 0;
+        std::unordered_map<std::uint64_t, std::int64_t> far; // first keys that did not fit
     };
+    std::int64_t keyOf(const Shard& s, const Slot& slot) const {
+        return slot.firstKey == kFar ? s.far.at(slot.fingerprint)
+                                     : base_ + std::int64_t(slot.firstKey);
+    }
     void apply(unsigned shard, const std::vector<Item>& items);
-    static void place(Shard& s, std::uint64_t fingerprint, std::int64_t key, std::uint32_t n);
+    void place(Shard& s, std::uint64_t fingerprint, std::int64_t key, std::uint32_t n) const;
+    void setKey(Shard& s, Slot& slot, std::int64_t key) const;
 
+    std::int64_t base_;
     std::array<Shard, kShards> shards_;
 };
 

@@ -291,6 +291,25 @@ CollectionStatistics model(const std::vector<Row>& rows, std::size_t commonest) 
     return s;
 }
 
+TEST(CollectionCount, KeepsTheFirstAlbumOfATextWhoseKeysLieFarApart) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
+    test::makeToolCatalogue(path, {{1, QStringLiteral("A")},
+                                   {5000000001, QStringLiteral("b")},
+                                   {6000000009, QStringLiteral("a b")},
+                                   {12, QStringLiteral("B")}});
+    Database db = openCatalogueForReading(path);
+    for (const unsigned readers : {1u, 4u}) {
+        StatisticsRequest request;
+        request.reading = SideReading{0, readers};
+        const QString counted = test::describe(countCollection(db, request));
+        EXPECT_TRUE(counted.contains(
+            QStringLiteral("artists B=2@12, A=1@1, a b=1@6000000009 (3 distinct)\n")))
+            << readers << " readers: " << counted.toStdString();
+    }
+}
+
 TEST(CollectionCount, AgreesWithAPlainModelOfTheRows) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));

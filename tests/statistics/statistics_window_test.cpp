@@ -277,6 +277,44 @@ TEST_F(StatisticsWindowTest, APrinterThatRefusesTheJobIsSaid) {
     EXPECT_TRUE(test::readAll(toFile.outputFile).startsWith("%PDF"));
 }
 
+TEST_F(StatisticsWindowTest, AChartBuiltWhenItsTabIsFirstShownDrawsTheCountedNumbers) {
+    StatisticsWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    auto barsOf = [](ChartPanel* p) {
+        QStringList out;
+        auto* series = qobject_cast<QAbstractBarSeries*>(p->chartView()->chart()->series().at(0));
+        const QBarSet* set = series ? series->barSets().value(0) : nullptr;
+        for (int i = 0; set && i < set->count(); ++i) {
+            out.prepend(QString::number(set->at(i))); // drawn bottom up
+        }
+        return out;
+    };
+    ChartPanel* artists = w->panel(QStringLiteral("artists"));
+    ASSERT_NE(artists, nullptr);
+    EXPECT_EQ(artists->findChild<QChartView*>(), nullptr); // its tab not looked at yet
+    for (int tab = 0; tab < w->tabs()->count(); ++tab) {
+        if (w->tabs()->widget(tab)->isAncestorOf(artists)) {
+            w->tabs()->setCurrentIndex(tab);
+        }
+    }
+    const auto* view = artists->findChild<QChartView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(barsOf(artists), column(artists, 1));
+    // A chart never shown is built to be saved, with the same numbers.
+    ChartPanel* value = w->panel(QStringLiteral("valueByMedia"));
+    EXPECT_FALSE(value->chartImage().isNull());
+    EXPECT_EQ(barsOf(value), (QStringList{"-1.5", "19.75", "3"}));
+
+    // A recount redraws the charts already built.
+    test::execSql(path, "UPDATE Alblums SET Artist = 'Nina Simone' WHERE Artist <> '';");
+    QSignalSpy shown(w, &StatisticsWindow::statisticsShown);
+    w->refreshIfChanged();
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_EQ(column(artists, 1), (QStringList{"5", "2"}));
+    EXPECT_EQ(barsOf(artists), column(artists, 1));
+}
+
 TEST_F(StatisticsWindowTest, NothingOverlapsAtTheSmallestSizeInEitherPalette) {
     StatisticsWindow* w = open();
     ASSERT_NE(w, nullptr);
