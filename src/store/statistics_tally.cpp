@@ -411,7 +411,7 @@ QByteArray dayIsoText(std::int64_t day) {
     unsigned m = 0;
     unsigned d = 0;
     civilFromDays(day - kUnixEpochJulianDay, y, m, d);
-    char text[16];
+    char text[32]; // room for any int year, so the text is never cut
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", y, m, d);
     return QByteArray(text);
 }
