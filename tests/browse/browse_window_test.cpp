@@ -226,3 +226,47 @@ TEST_F(BrowseWindowTest, AFilteredSortedListFollowsAnEditOfTheMainWindow) {
 }
 
 } // namespace
+
+// A list held to one field by the statistics says so, and Esc lets it go.
+TEST_F(BrowseWindowTest, AListHeldToOneFieldSaysWhichAndEscShowsAllAgain) {
+    window->showAlbumsFiltered(Field::MediaType, QStringLiteral("LP"));
+    BrowseWindow* list = window->browseWindow();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_EQ(list->countLabel()->text(),
+              QStringLiteral("2 of 3 albums with Media Type is \u201cLP\u201d (Esc shows all)"));
+    window->showAlbumsFiltered(Field::YearRecorded, 1970LL, 1979LL);
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_EQ(list->countLabel()->text(),
+              QStringLiteral("2 of 3 albums with Year Recorded 1970 to 1979 (Esc shows all)"));
+    // Esc in the table, as in the empty filter box, shows every album.
+    list->table()->setFocus();
+    QTest::keyClick(list->table(), Qt::Key_Escape);
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("3 albums"));
+}
+
+// While a sort is read the count says so, not a bare total beside a busy bar.
+TEST_F(BrowseWindowTest, TheCountSaysASortIsBeingRead) {
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    QHeaderView* header = list->table()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, 5));
+    // Before the window's thread has polled the read once.
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("Sorting 3 albums by Title\u2026"));
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("3 albums"));
+}
+
+// With no widths of the user's yet, a label of a few words is read whole.
+TEST_F(BrowseWindowTest, TheColumnsFirstOpenWideEnoughForTheirNames) {
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    const QFontMetrics metrics = list->table()->fontMetrics();
+    QHeaderView* header = list->table()->horizontalHeader();
+    EXPECT_GT(header->sectionSize(2), metrics.horizontalAdvance(cell(list, 0, 2)) + 8);
+    EXPECT_GT(header->sectionSize(1),
+              metrics.horizontalAdvance(QStringLiteral("Tago Mago (Live)")));
+}
