@@ -104,6 +104,10 @@ private:
     struct KeyCheck;
     std::unique_ptr<KeyCheck> keyCheck_;
     std::unique_ptr<AlbumListJob> job_;
+    // After a change, the sorted order read before it, shown (its rows read afresh) until the
+    // new one is whole: a re-sort of millions takes seconds, and the list stays readable.
+    std::unique_ptr<AlbumListJob> shownOrder_;
+    std::int64_t shownOrderRows_ = 0;
     std::vector<std::unique_ptr<AlbumListJob>> retiring_;
     QTimer pollTimer_;
     bool complete_ = true;

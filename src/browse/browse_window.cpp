@@ -206,7 +206,7 @@ void BrowseWindow::buildControls() {
     });
     addAction(find);
     addAction(help);
-    resize(900, 500);
+    resize(1180, 520); // every column at its first width
 }
 
 void BrowseWindow::guarded(const std::function<void()>& handler) {
@@ -380,7 +380,10 @@ void BrowseWindow::catalogueMayHaveChanged() {
         scroll_->setValue(std::min(top, scroll_->maximum()));
         showFrom(scroll_->value());
         if (key) {
-            const int row = model_->rowOf(*key);
+            int row = model_->rowOf(*key);
+            if (row < 0 && model_->keyAt(current) == key) {
+                row = current; // a sorted order shown until its new one is read
+            }
             if (row >= 0) {
                 setCurrentRow(row);
             }
@@ -430,6 +433,9 @@ void BrowseWindow::setDefaultColumnWidths() {
             break;
         case Field::Label:
             letters = 18;
+            break;
+        case Field::MusicType:
+            letters = 15;
             break;
         case Field::Value:
             letters = 9;

@@ -270,3 +270,23 @@ TEST_F(BrowseWindowTest, TheColumnsFirstOpenWideEnoughForTheirNames) {
     EXPECT_GT(header->sectionSize(1),
               metrics.horizontalAdvance(QStringLiteral("Tago Mago (Live)")));
 }
+
+// An edit of the main window re-sorts a sorted list; until the new order is read (seconds at
+// millions) the rows and the current one stay, read afresh, then take their new places.
+TEST_F(BrowseWindowTest, ASortedListStaysReadableWhileAnEditIsReSorted) {
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    list->model()->sort(0, Qt::AscendingOrder); // Björk, Can, Nick Drake
+    ASSERT_TRUE(settle(*list->model()));
+    list->setCurrentRow(1);
+    QApplication::setActiveWindow(window.get());
+    window->action("mnuNextRecord")->trigger(); // Nick Drake
+    type(field(Field::Artist), QStringLiteral("Aphex Twin"));
+    window->action("mnuFirstRecord")->trigger(); // stores the edit; the list re-sorts
+    ASSERT_TRUE(list->model()->isReading());
+    EXPECT_EQ(cell(list, 2, 0), QStringLiteral("Aphex Twin")); // its old place, its new value
+    EXPECT_EQ(cell(list, 1, 0), QStringLiteral("Can"));
+    EXPECT_EQ(list->currentRow(), 1);
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_EQ(shownKeys(*list->model()), (std::vector<std::int64_t>{2, 1, 3}));
+}
