@@ -45,17 +45,17 @@ QString cellForCopy(QString text) {
     return text;
 }
 
-// What a list held to one field shows, for its count: "Media Type is “DAT”", "Year Recorded
-// 1990 to 1999", "no Label".
+// What a list held to one field shows, for its count: "whose Media Type is “DAT”", "with Year
+// Recorded 1990 to 1999", "with no Label".
 QString columnFilterText(const ListFilter& f) {
     const QString field = fieldCaption(f.field);
     if (f.low.isNull()) {
-        return QStringLiteral("no %1").arg(field);
+        return QStringLiteral("with no %1").arg(field);
     }
     if (f.high.isValid() && f.high != f.low) {
-        return QStringLiteral("%1 %2 to %3").arg(field, f.low.toString(), f.high.toString());
+        return QStringLiteral("with %1 %2 to %3").arg(field, f.low.toString(), f.high.toString());
     }
-    return QStringLiteral("%1 is \u201c%2\u201d").arg(field, f.low.toString());
+    return QStringLiteral("whose %1 is \u201c%2\u201d").arg(field, f.low.toString());
 }
 
 } // namespace
@@ -278,7 +278,7 @@ void BrowseWindow::updateStatus() {
         text = QStringLiteral("%1 of %2 albums").arg(number(model_->matchesFound()), number(total));
         if (q.filter.kind == ListFilter::Kind::Column) {
             // Nothing else on screen says what the list is held to, nor how to let it go.
-            text += QStringLiteral(" with %1 (Esc shows all)").arg(columnFilterText(q.filter));
+            text += QStringLiteral(" %1 (Esc shows all)").arg(columnFilterText(q.filter));
         }
         if (model_->isReading()) {
             text += sorting

@@ -234,7 +234,7 @@ TEST_F(BrowseWindowTest, AListHeldToOneFieldSaysWhichAndEscShowsAllAgain) {
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(settle(*list->model()));
     EXPECT_EQ(list->countLabel()->text(),
-              QStringLiteral("2 of 3 albums with Media Type is \u201cLP\u201d (Esc shows all)"));
+              QStringLiteral("2 of 3 albums whose Media Type is \u201cLP\u201d (Esc shows all)"));
     window->showAlbumsFiltered(Field::YearRecorded, 1970LL, 1979LL);
     ASSERT_TRUE(settle(*list->model()));
     EXPECT_EQ(list->countLabel()->text(),
