@@ -415,9 +415,9 @@ void AlbumListModel::reload() {
     if (!query_.inKeyOrder() && job_ && complete_ && error_.isEmpty()) {
         shownOrder_ = std::move(job_);
         shownOrderRows_ = orderRows_;
-    } else {
+    } else if (query_.inKeyOrder() || !error_.isEmpty()) {
         shownOrder_.reset();
-    }
+    } // else an edit during a re-sort: the order shown stays until the newest one is read
     startJob();
 }
 

@@ -287,6 +287,12 @@ TEST_F(BrowseWindowTest, ASortedListStaysReadableWhileAnEditIsReSorted) {
     EXPECT_EQ(cell(list, 2, 0), QStringLiteral("Aphex Twin")); // its old place, its new value
     EXPECT_EQ(cell(list, 1, 0), QStringLiteral("Can"));
     EXPECT_EQ(list->currentRow(), 1);
+    // Another edit before that order is read: the rows still stay.
+    window->action("mnuLastRecord")->trigger(); // Can
+    type(field(Field::Artist), QStringLiteral("Zappa"));
+    window->action("mnuFirstRecord")->trigger();
+    EXPECT_EQ(cell(list, 1, 0), QStringLiteral("Zappa"));
     ASSERT_TRUE(settle(*list->model()));
     EXPECT_EQ(shownKeys(*list->model()), (std::vector<std::int64_t>{2, 1, 3}));
+    EXPECT_EQ(cell(list, 2, 0), QStringLiteral("Zappa"));
 }
