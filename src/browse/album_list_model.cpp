@@ -305,6 +305,10 @@ std::int64_t AlbumListModel::matchesFound() const {
     if (shownOrder_) {
         return shownOrderRows_;
     }
+    if (job_ && !query_.inKeyOrder() && !complete_) {
+        // A sort publishes its count in steps; the rows already placed are found too.
+        return std::max(job_->found(), shownRows());
+    }
     if (job_) {
         return job_->found();
     }
@@ -315,10 +319,11 @@ int AlbumListModel::orderProgress() const {
     if (query_.inKeyOrder() || complete_) {
         return 1000;
     }
-    if (orderRows_ == 0) {
+    // A filtered order's length is known only at its end: no share of it can be said.
+    if (orderRows_ == 0 || !query_.filter.isAll()) {
         return -1;
     }
-    const std::int64_t total = query_.filter.isAll() ? keys_.size() : rows_;
+    const std::int64_t total = keys_.size();
     return total <= 0 ? 1000 : int(std::min<std::int64_t>(1000, orderRows_ * 1000 / total));
 }
 

@@ -60,7 +60,8 @@ public:
     // The read behind the rows is still going.
     // (Also while its own keys are read after it opened on another view's.)
     bool isReading() const { return (job_ != nullptr && !complete_) || keyCheck_ != nullptr; }
-    // 0..1000 of a sorted order read so far; -1 while the sort has not given its first key.
+    // 0..1000 of a sorted order read so far; -1 while no share can be said (no key yet, or a
+    // filtered order, whose length is known only at its end).
     int orderProgress() const;
     QString readError() const { return error_; }
 

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -295,4 +296,31 @@ TEST_F(BrowseWindowTest, ASortedListStaysReadableWhileAnEditIsReSorted) {
     ASSERT_TRUE(settle(*list->model()));
     EXPECT_EQ(shownKeys(*list->model()), (std::vector<std::int64_t>{2, 1, 3}));
     EXPECT_EQ(cell(list, 2, 0), QStringLiteral("Zappa"));
+}
+
+// While a filtered list is sorted, the count grows with the rows placed and the bar says no
+// share it cannot know.
+TEST_F(BrowseWindowTest, AFilteredSortSaysWhatItHasFoundAndNoFalseShare) {
+    execSql(path, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                  "INSERT INTO Alblums (Alblum_ID, Artist) SELECT i, 'Album ' || (i % 977) FROM n");
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    list->filterBox()->setText(QStringLiteral("album"));
+    ASSERT_TRUE(settle(*list->model()));
+    const auto* progress = list->findChild<QProgressBar*>(QStringLiteral("prgSort"));
+    ASSERT_NE(progress, nullptr);
+    int midway = 0;
+    QObject::connect(list->model(), &AlbumListModel::progressed, list, [&] {
+        if (!list->model()->isReading() || list->model()->rowCount() == 0) {
+            return;
+        }
+        ++midway;
+        EXPECT_FALSE(list->countLabel()->text().startsWith(QStringLiteral("0 of")))
+            << list->countLabel()->text().toStdString();
+        EXPECT_EQ(progress->maximum(), 0) << progress->value(); // busy, not a share
+    });
+    list->model()->sort(0, Qt::AscendingOrder);
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_GT(midway, 0);
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("59,997 of 60,000 albums"));
 }
