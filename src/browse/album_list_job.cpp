@@ -84,6 +84,7 @@ void AlbumListJob::runOrder(Database& db) {
                           order_.flush();
                           const std::lock_guard lock(mutex_);
                           orderReady_ = count;
+                          found_ = count; // the count grows as the order does
                       }
                   });
     if (cancel_.cancelled()) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "reports/spill_array.h"
 #include "store/album_list_reads.h"
 #include "store/keyset.h"
+#include "store/spill_array.h"
 
 #include <QString>
 #include <atomic>

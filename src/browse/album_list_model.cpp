@@ -183,10 +183,14 @@ void AlbumListModel::setQuery(const ListQuery& query) {
         return;
     }
     query_ = query;
+    shownOrder_.reset();
     startJob();
 }
 
 std::int64_t AlbumListModel::shownRows() const {
+    if (shownOrder_) {
+        return shownOrderRows_;
+    }
     if (query_.inKeyOrder()) {
         return query_.filter.isAll() ? keys_.size() : matchRows_;
     }
@@ -235,6 +239,22 @@ void AlbumListModel::poll() {
             rangeStarts_.push_back(matchRows_);
             matchRows_ += matchRanges_[i].size();
         }
+    } else if (shownOrder_) {
+        orderRows_ = job_->orderReady();
+        complete_ = job_->orderComplete() || job_->finished();
+        if (complete_) {
+            if (!job_->orderComplete()) {
+                error_ = job_->error();
+            }
+            // The new order replaces the one shown, row for row: no reset, so the place and
+            // the selection stay.
+            shownOrder_.reset();
+            top_ = job_->top();
+            dropCache();
+            if (rows_ > 0) {
+                emit dataChanged(index(0, 0), index(int(rows_ - 1), kListColumnCount - 1));
+            }
+        }
     } else {
         if (top_.empty() && job_->topReady()) {
             top_ = job_->top();
@@ -282,6 +302,13 @@ std::int64_t AlbumListModel::matchesFound() const {
     if (query_.filter.isAll()) {
         return keys_.size();
     }
+    if (shownOrder_) {
+        return shownOrderRows_;
+    }
+    if (job_ && !query_.inKeyOrder() && !complete_) {
+        // A sort publishes its count in steps; the rows already placed are found too.
+        return std::max(job_->found(), shownRows());
+    }
     if (job_) {
         return job_->found();
     }
@@ -292,10 +319,11 @@ int AlbumListModel::orderProgress() const {
     if (query_.inKeyOrder() || complete_) {
         return 1000;
     }
-    if (orderRows_ == 0) {
+    // A filtered order's length is known only at its end: no share of it can be said.
+    if (orderRows_ == 0 || !query_.filter.isAll()) {
         return -1;
     }
-    const std::int64_t total = query_.filter.isAll() ? keys_.size() : rows_;
+    const std::int64_t total = keys_.size();
     return total <= 0 ? 1000 : int(std::min<std::int64_t>(1000, orderRows_ * 1000 / total));
 }
 
@@ -317,6 +345,14 @@ bool AlbumListModel::keysOf(std::int64_t first, std::int64_t count,
             }
             out.push_back(matchRanges_[range].at(r - rangeStarts_[range]));
         }
+        return true;
+    }
+    if (shownOrder_) {
+        if (first + count > shownOrderRows_) {
+            return false;
+        }
+        out.resize(size_t(count));
+        shownOrder_->readOrder(first, count, out.data());
         return true;
     }
     if (first + count <= orderRows_ && job_) {
@@ -381,6 +417,12 @@ void AlbumListModel::reload() {
         emit progressed();
         return;
     }
+    if (!query_.inKeyOrder() && job_ && complete_ && error_.isEmpty()) {
+        shownOrder_ = std::move(job_);
+        shownOrderRows_ = orderRows_;
+    } else if (query_.inKeyOrder() || !error_.isEmpty()) {
+        shownOrder_.reset();
+    } // else an edit during a re-sort: the order shown stays until the newest one is read
     startJob();
 }
 

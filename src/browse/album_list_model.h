@@ -60,7 +60,8 @@ public:
     // The read behind the rows is still going.
     // (Also while its own keys are read after it opened on another view's.)
     bool isReading() const { return (job_ != nullptr && !complete_) || keyCheck_ != nullptr; }
-    // 0..1000 of a sorted order read so far; -1 while the sort has not given its first key.
+    // 0..1000 of a sorted order read so far; -1 while no share can be said (no key yet, or a
+    // filtered order, whose length is known only at its end).
     int orderProgress() const;
     QString readError() const { return error_; }
 
@@ -104,6 +105,10 @@ private:
     struct KeyCheck;
     std::unique_ptr<KeyCheck> keyCheck_;
     std::unique_ptr<AlbumListJob> job_;
+    // After a change, the sorted order read before it, shown (its rows read afresh) until the
+    // new one is whole: a re-sort of millions takes seconds, and the list stays readable.
+    std::unique_ptr<AlbumListJob> shownOrder_;
+    std::int64_t shownOrderRows_ = 0;
     std::vector<std::unique_ptr<AlbumListJob>> retiring_;
     QTimer pollTimer_;
     bool complete_ = true;

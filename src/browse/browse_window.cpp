@@ -4,6 +4,7 @@
 #include "browse/list_window_model.h"
 #include "services/handler_guard.h"
 #include "services/window_services.h"
+#include "store/field_text.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,6 +43,19 @@ QString cellForCopy(QString text) {
         }
     }
     return text;
+}
+
+// What a list held to one field shows, for its count: "whose Media Type is “DAT”", "with Year
+// Recorded 1990 to 1999", "with no Label".
+QString columnFilterText(const ListFilter& f) {
+    const QString field = fieldCaption(f.field);
+    if (f.low.isNull()) {
+        return QStringLiteral("with no %1").arg(field);
+    }
+    if (f.high.isValid() && f.high != f.low) {
+        return QStringLiteral("with %1 %2 to %3").arg(field, f.low.toString(), f.high.toString());
+    }
+    return QStringLiteral("whose %1 is \u201c%2\u201d").arg(field, f.low.toString());
 }
 
 } // namespace
@@ -192,7 +206,7 @@ void BrowseWindow::buildControls() {
     });
     addAction(find);
     addAction(help);
-    resize(900, 500);
+    resize(1180, 520); // every column at its first width
 }
 
 void BrowseWindow::guarded(const std::function<void()>& handler) {
@@ -213,6 +227,15 @@ void BrowseWindow::applyFilter() {
         q.filter = {};
     }
     model_->setQuery(q);
+}
+
+bool BrowseWindow::showAllAlbums() {
+    if (columnFilter_.isAll() || !filter_->text().isEmpty()) {
+        return false;
+    }
+    columnFilter_ = {};
+    applyFilter();
+    return true;
 }
 
 void BrowseWindow::showFiltered(Field field, const QVariant& low, const QVariant& high) {
@@ -242,20 +265,28 @@ void BrowseWindow::showFiltered(Field field, const QVariant& low, const QVariant
 
 void BrowseWindow::updateStatus() {
     const std::int64_t total = model_->totalAlbums();
+    const ListQuery& q = model_->query();
+    const bool sorting = !q.inKeyOrder() && model_->isReading();
     QString text;
     if (!model_->readError().isEmpty()) {
         text = model_->readError();
-    } else if (model_->query().filter.isAll()) {
-        text = QStringLiteral("%1 albums").arg(number(total));
-    } else if (!model_->query().inKeyOrder() && model_->isReading()) {
-        text = QStringLiteral("Sorting the albums of %1…").arg(number(total));
+    } else if (q.filter.isAll()) {
+        text = sorting ? QStringLiteral("Sorting %1 albums by %2\u2026")
+                             .arg(number(total), fieldCaption(*q.sortColumn))
+                       : QStringLiteral("%1 albums").arg(number(total));
     } else {
-        text = QStringLiteral("%1 of %2 albums%3")
-                   .arg(number(model_->matchesFound()), number(total),
-                        model_->isReading() ? QStringLiteral(" (searching…)") : QString());
+        text = QStringLiteral("%1 of %2 albums").arg(number(model_->matchesFound()), number(total));
+        if (q.filter.kind == ListFilter::Kind::Column) {
+            // Nothing else on screen says what the list is held to, nor how to let it go.
+            text += QStringLiteral(" %1 (Esc shows all)").arg(columnFilterText(q.filter));
+        }
+        if (model_->isReading()) {
+            text += sorting
+                        ? QStringLiteral(", sorting by %1\u2026").arg(fieldCaption(*q.sortColumn))
+                        : QStringLiteral(" (searching\u2026)");
+        }
     }
     count_->setText(text);
-    const bool sorting = !model_->query().inKeyOrder() && model_->isReading();
     progress_->setVisible(sorting);
     if (sorting) {
         const int p = model_->orderProgress();
@@ -349,7 +380,10 @@ void BrowseWindow::catalogueMayHaveChanged() {
         scroll_->setValue(std::min(top, scroll_->maximum()));
         showFrom(scroll_->value());
         if (key) {
-            const int row = model_->rowOf(*key);
+            int row = model_->rowOf(*key);
+            if (row < 0 && model_->keyAt(current) == key) {
+                row = current; // a sorted order shown until its new one is read
+            }
             if (row >= 0) {
                 setCurrentRow(row);
             }
@@ -376,10 +410,43 @@ void BrowseWindow::restoreSettings() {
         restoreGeometry(geometry);
     }
     const QByteArray columns = settings.value(kColumnsKey).toByteArray();
-    if (!columns.isEmpty()) {
+    if (columns.isEmpty()) {
+        setDefaultColumnWidths();
+    } else {
         table_->horizontalHeader()->restoreState(columns);
         // The sort is not kept: a sort of millions is the user's to ask for.
         table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+}
+
+// Until the user sets them: room for what each column typically holds, so the names that are
+// searched for are read whole, and a number or a date is not given the width of a name.
+void BrowseWindow::setDefaultColumnWidths() {
+    const QFontMetrics metrics = table_->fontMetrics();
+    QHeaderView* header = table_->horizontalHeader();
+    for (int c = 0; c < kListColumnCount; ++c) {
+        int letters = 12;
+        switch (kListColumns[size_t(c)]) {
+        case Field::Artist:
+        case Field::Title:
+            letters = 24;
+            break;
+        case Field::Label:
+            letters = 18;
+            break;
+        case Field::MusicType:
+            letters = 15;
+            break;
+        case Field::Value:
+            letters = 9;
+            break;
+        default:
+            break;
+        }
+        const int caption = header->fontMetrics().horizontalAdvance(
+            model_->headerData(c, Qt::Horizontal).toString());
+        header->resizeSection(
+            c, std::max(metrics.averageCharWidth() * letters, caption + 2 * metrics.height()));
     }
 }
 

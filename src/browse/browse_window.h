@@ -96,10 +96,14 @@ private:
     bool viewportEvent(QEvent* event);
     void moveTo(int row, Qt::KeyboardModifiers modifiers);
     void applyFilter();
+    // Lets go of a list held to one field (showFiltered) when the quick filter is empty; false
+    // when there was none.
+    bool showAllAlbums();
     void updateStatus();
     void chooseCurrent();
     void exportShown();
     void restoreSettings();
+    void setDefaultColumnWidths();
     void saveSettings() const;
     void guarded(const std::function<void()>& handler);
 

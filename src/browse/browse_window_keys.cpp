@@ -215,6 +215,14 @@ bool BrowseWindow::eventFilter(QObject* watched, QEvent* e) {
         filter_->clear();
         return true;
     }
+    if ((watched == filter_ || watched == table_) && key->key() == Qt::Key_Escape &&
+        key->modifiers() == Qt::NoModifier) {
+        bool shown = false;
+        guarded([&] { shown = showAllAlbums(); });
+        if (shown) {
+            return true;
+        }
+    }
     if (watched == filter_ && (key->key() == Qt::Key_Down || key->key() == Qt::Key_PageDown ||
                                key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         table_->setFocus(Qt::TabFocusReason);

@@ -6,10 +6,10 @@
 #include "main_window/help_window.h"
 #include "main_window/record_binding.h"
 #include "main_window/transfer_progress_run.h"
-#include "reports/spill_array.h"
 #include "services/window_services.h"
 #include "store/catalogue_file.h"
 #include "store/catalogue_session.h"
+#include "store/spill_array.h"
 #include "transfer/csv_export.h"
 
 #include <vector>

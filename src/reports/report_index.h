@@ -1,7 +1,7 @@
 #pragma once
 
 #include "reports/report_paginator.h"
-#include "reports/spill_array.h"
+#include "store/spill_array.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,10 +2,10 @@
 #include "reports/report_layout.h"
 #include "reports/report_output_window.h"
 #include "reports/report_pdf_writer.h"
-#include "reports/temp_folder.h"
 #include "services/busy_pointer.h"
 #include "services/window_printer.h"
 #include "services/window_services.h"
+#include "store/temp_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>

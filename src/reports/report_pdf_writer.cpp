@@ -3,7 +3,7 @@
 #include "reports/report_layout.h"
 #include "reports/report_pdf_merge.h"
 #include "reports/report_text_cache.h"
-#include "reports/temp_folder.h"
+#include "store/temp_folder.h"
 
 #include <QDir>
 #include <QPainter>

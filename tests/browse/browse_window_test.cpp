@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -226,3 +227,100 @@ TEST_F(BrowseWindowTest, AFilteredSortedListFollowsAnEditOfTheMainWindow) {
 }
 
 } // namespace
+
+// A list held to one field by the statistics says so, and Esc lets it go.
+TEST_F(BrowseWindowTest, AListHeldToOneFieldSaysWhichAndEscShowsAllAgain) {
+    window->showAlbumsFiltered(Field::MediaType, QStringLiteral("LP"));
+    BrowseWindow* list = window->browseWindow();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_EQ(list->countLabel()->text(),
+              QStringLiteral("2 of 3 albums whose Media Type is \u201cLP\u201d (Esc shows all)"));
+    window->showAlbumsFiltered(Field::YearRecorded, 1970LL, 1979LL);
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_EQ(list->countLabel()->text(),
+              QStringLiteral("2 of 3 albums with Year Recorded 1970 to 1979 (Esc shows all)"));
+    // Esc in the table, as in the empty filter box, shows every album.
+    list->table()->setFocus();
+    QTest::keyClick(list->table(), Qt::Key_Escape);
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("3 albums"));
+}
+
+// While a sort is read the count says so, not a bare total beside a busy bar.
+TEST_F(BrowseWindowTest, TheCountSaysASortIsBeingRead) {
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    QHeaderView* header = list->table()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, 5));
+    // Before the window's thread has polled the read once.
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("Sorting 3 albums by Title\u2026"));
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("3 albums"));
+}
+
+// With no widths of the user's yet, a label of a few words is read whole.
+TEST_F(BrowseWindowTest, TheColumnsFirstOpenWideEnoughForTheirNames) {
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    const QFontMetrics metrics = list->table()->fontMetrics();
+    QHeaderView* header = list->table()->horizontalHeader();
+    EXPECT_GT(header->sectionSize(2), metrics.horizontalAdvance(cell(list, 0, 2)) + 8);
+    EXPECT_GT(header->sectionSize(1),
+              metrics.horizontalAdvance(QStringLiteral("Tago Mago (Live)")));
+}
+
+// An edit of the main window re-sorts a sorted list; until the new order is read (seconds at
+// millions) the rows and the current one stay, read afresh, then take their new places.
+TEST_F(BrowseWindowTest, ASortedListStaysReadableWhileAnEditIsReSorted) {
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    list->model()->sort(0, Qt::AscendingOrder); // Björk, Can, Nick Drake
+    ASSERT_TRUE(settle(*list->model()));
+    list->setCurrentRow(1);
+    QApplication::setActiveWindow(window.get());
+    window->action("mnuNextRecord")->trigger(); // Nick Drake
+    type(field(Field::Artist), QStringLiteral("Aphex Twin"));
+    window->action("mnuFirstRecord")->trigger(); // stores the edit; the list re-sorts
+    ASSERT_TRUE(list->model()->isReading());
+    EXPECT_EQ(cell(list, 2, 0), QStringLiteral("Aphex Twin")); // its old place, its new value
+    EXPECT_EQ(cell(list, 1, 0), QStringLiteral("Can"));
+    EXPECT_EQ(list->currentRow(), 1);
+    // Another edit before that order is read: the rows still stay.
+    window->action("mnuLastRecord")->trigger(); // Can
+    type(field(Field::Artist), QStringLiteral("Zappa"));
+    window->action("mnuFirstRecord")->trigger();
+    EXPECT_EQ(cell(list, 1, 0), QStringLiteral("Zappa"));
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_EQ(shownKeys(*list->model()), (std::vector<std::int64_t>{2, 1, 3}));
+    EXPECT_EQ(cell(list, 2, 0), QStringLiteral("Zappa"));
+}
+
+// While a filtered list is sorted, the count grows with the rows placed and the bar says no
+// share it cannot know.
+TEST_F(BrowseWindowTest, AFilteredSortSaysWhatItHasFoundAndNoFalseShare) {
+    execSql(path, "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 60000) "
+                  "INSERT INTO Alblums (Alblum_ID, Artist) SELECT i, 'Album ' || (i % 977) FROM n");
+    BrowseWindow* list = open();
+    ASSERT_NE(list, nullptr);
+    list->filterBox()->setText(QStringLiteral("album"));
+    ASSERT_TRUE(settle(*list->model()));
+    const auto* progress = list->findChild<QProgressBar*>(QStringLiteral("prgSort"));
+    ASSERT_NE(progress, nullptr);
+    int midway = 0;
+    QObject::connect(list->model(), &AlbumListModel::progressed, list, [&] {
+        if (!list->model()->isReading() || list->model()->rowCount() == 0) {
+            return;
+        }
+        ++midway;
+        EXPECT_FALSE(list->countLabel()->text().startsWith(QStringLiteral("0 of")))
+            << list->countLabel()->text().toStdString();
+        EXPECT_EQ(progress->maximum(), 0) << progress->value(); // busy, not a share
+    });
+    list->model()->sort(0, Qt::AscendingOrder);
+    ASSERT_TRUE(settle(*list->model()));
+    EXPECT_GT(midway, 0);
+    EXPECT_EQ(list->countLabel()->text(), QStringLiteral("59,997 of 60,000 albums"));
+}

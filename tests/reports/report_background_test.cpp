@@ -305,7 +305,7 @@ TEST_F(ReportWindowGrowing, ALayoutThatFailsSaysWhyInTheWindow) {
     ASSERT_EQ(services_.boxes().size(), 1);
     EXPECT_EQ(services_.boxes().front().prompt,
               QStringLiteral("The report \"Albums by Artist\" could not be laid out to its end: "
-                             "The report's temporary file in \"%1\" cannot be made: no such "
+                             "A temporary file in \"%1\" cannot be made: no such "
                              "file or directory")
                   .arg(missing));
     EXPECT_EQ(services_.boxes().front().style, int(MsgExclamation));

@@ -1,6 +1,6 @@
-#include "reports/spill_array.h"
+#include "store/spill_array.h"
 
-#include "reports/temp_folder.h"
+#include "store/temp_folder.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +14,10 @@ namespace cw {
 namespace {
 
 [[noreturn]] void fail(const char* doing, int err) {
-    throw std::runtime_error(
-        QStringLiteral("The report's temporary file in \"%1\" cannot be %2: %3")
-            .arg(tempFolder(), QLatin1String(doing),
-                 QString::fromLocal8Bit(std::strerror(err)).toLower())
-            .toStdString());
+    throw std::runtime_error(QStringLiteral("A temporary file in \"%1\" cannot be %2: %3")
+                                 .arg(tempFolder(), QLatin1String(doing),
+                                      QString::fromLocal8Bit(std::strerror(err)).toLower())
+                                 .toStdString());
 }
 
 } // namespace
@@ -39,7 +38,7 @@ void SpillArray::openFile() {
         return;
     }
     // File systems without unnamed files: a named one, unlinked at once.
-    QByteArray name = dir + "/cratewise-report-XXXXXX";
+    QByteArray name = dir + "/cratewise-spill-XXXXXX";
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) {
         fail("made", errno);

@@ -5,7 +5,7 @@
 
 namespace cw {
 
-// The folder for the reports' temporary files: $TMPDIR, else /tmp. Not QDir::tempPath(),
+// The folder for temporary files: $TMPDIR, else /tmp. Not QDir::tempPath(),
 // which gives the empty text for a $TMPDIR that does not exist, so that a file meant for it
 // would be made in the current folder, or in "/".
 inline QString tempFolder() {

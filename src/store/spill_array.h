@@ -8,8 +8,8 @@
 namespace cw {
 
 // An array of 64-bit numbers that only grows: the first numbers in memory, the rest in an
-// unnamed temporary file, so a report of millions of albums keeps only a few pages of them in
-// memory. One thread appends and flushes; any thread may read what was flushed, once the
+// unnamed temporary file, so a report or a sorted list of millions of albums keeps only a few pages
+// of them in memory. One thread appends and flushes; any thread may read what was flushed, once the
 // writer has told it (under a lock of their own) how far that goes.
 class SpillArray {
 public:
