@@ -1,6 +1,7 @@
 #include "main_window/frm_data_ent.h"
 
 #include "browse/browse_window.h"
+#include "main_window/album_count_text.h"
 #include "main_window/common_dialog.h"
 #include "main_window/help_browser.h"
 #include "main_window/help_window.h"
@@ -138,12 +139,9 @@ void frmDataEnt::exportAlbumKeys(const std::function<bool(std::int64_t&)>& nextK
     if (written.cancelled) {
         return;
     }
-    services_.messageBox(QStringLiteral("Exported %1 to \"%2\".")
-                             .arg(written.albums == 1
-                                      ? QStringLiteral("1 album")
-                                      : QStringLiteral("%1 albums").arg(written.albums),
-                                  file),
-                         MsgOkOnly, kMainCaption);
+    services_.messageBox(
+        QStringLiteral("Exported %1 to \"%2\".").arg(albumCountText(written.albums), file),
+        MsgOkOnly, kMainCaption);
 }
 
 } // namespace cw

@@ -1,5 +1,6 @@
 #include "main_window/frm_data_ent.h"
 
+#include "main_window/album_count_text.h"
 #include "main_window/export_file_dialog.h"
 #include "main_window/import_summary_dialog.h"
 #include "main_window/record_binding.h"
@@ -18,7 +19,7 @@ namespace {
 const QString kCsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
 
 QString albums(std::int64_t n) {
-    return n == 1 ? QStringLiteral("1 album") : QStringLiteral("%1 albums").arg(n);
+    return albumCountText(n);
 }
 
 } // namespace

@@ -447,5 +447,16 @@ TEST(ImportSummaryDialogTest, NothingToAddLeavesOnlyCancelAndListsTheFirstHundre
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
+// A large count reads in the user's numbers, as the album list's count does.
+TEST_F(TransferCommandsTest, TheExportsCountIsInTheUsersNumbers) {
+    test::execSql(path, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                        "WHERE i < 1231) INSERT INTO Alblums (Artist) SELECT 'Can' FROM n");
+    chosen = dir.file("out.csv");
+    window->action("mnuExport")->trigger();
+    ASSERT_EQ(services.boxes().size(), 1);
+    EXPECT_EQ(services.boxes()[0].prompt,
+              QStringLiteral("Exported 1,234 albums to \"%1\".").arg(chosen));
+}
+
 } // namespace
 } // namespace cw
