@@ -9,6 +9,7 @@
 #include "app/memory_status_source.h"
 #include "app/startup.h"
 #include "main_window/frm_data_ent.h"
+#include "probe_support.h"
 #include "support/recording_window_services.h"
 
 #include <QAction>
@@ -27,16 +28,7 @@ namespace {
 bool waitForWindowManager = false;
 int failures = 0;
 
-QString runTool(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
-}
+using cw::test::runTool;
 
 QString xprop(const QStringList& args) {
     return runTool(QStringLiteral("xprop"), args);
@@ -119,18 +111,7 @@ int main(int argc, char** argv) {
                     qPrintable(QGuiApplication::platformName()));
         return 2;
     }
-    if (waitForWindowManager &&
-        !QTest::qWaitFor(
-            [] {
-                // The work area is set once the manager has finished starting; a window
-                // mapped before then may never be taken on.
-                const QString root =
-                    xprop({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
-                           QStringLiteral("_NET_WORKAREA")});
-                return root.contains(QStringLiteral("window id")) &&
-                       root.contains(QStringLiteral("_NET_WORKAREA(CARDINAL) ="));
-            },
-            10000)) {
+    if (waitForWindowManager && !cw::test::waitForWindowManager()) {
         std::printf("no window manager came up\n");
         return 2;
     }

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "main_window/frm_data_ent.h"
 #include "main_window/record_binding.h"
+#include "probe_support.h"
 #include "store/catalogue_file.h"
 #include "support/recording_window_services.h"
 #include "support/test_support.h"
@@ -32,14 +33,7 @@ void fail(const char* what) {
 }
 
 QString xpropRoot(const QStringList& names) {
-    QProcess p;
-    p.start(QStringLiteral("xprop"), QStringList{QStringLiteral("-root")} + names);
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    return cw::test::runTool(QStringLiteral("xprop"), QStringList{QStringLiteral("-root")} + names);
 }
 
 // The manager's active window, as _NET_ACTIVE_WINDOW on the root names it; 0 if none.
@@ -60,27 +54,15 @@ int main(int argc, char** argv) {
                     qPrintable(QGuiApplication::platformName()));
         return 2;
     }
-    if (withManager &&
-        !QTest::qWaitFor(
-            [] {
-                // The work area is set once the manager has finished starting.
-                const QString root = xpropRoot({"_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"});
-                return root.contains(QStringLiteral("window id")) &&
-                       root.contains(QStringLiteral("_NET_WORKAREA(CARDINAL) ="));
-            },
-            10000)) {
+    if (withManager && !cw::test::waitForWindowManager()) {
         std::printf("no window manager came up\n");
         return 2;
     }
 
     QTemporaryDir dir;
-    if (!dir.isValid() || !QDir::setCurrent(dir.path())) {
+    if (cw::test::oneAlbumCatalogueIn(dir).isEmpty()) {
         return 2;
     }
-    const QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
-    cw::createCatalogueFile(path);
-    cw::test::execSql(path,
-                      "INSERT INTO Alblums (Artist, Title) VALUES ('Nick Drake', 'Pink Moon')");
 
     cw::RecordingWindowServices services;
     cw::MemoryStatus status;

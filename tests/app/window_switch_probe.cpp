@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "main_window/frm_data_ent.h"
 #include "main_window/record_binding.h"
+#include "probe_support.h"
 #include "services/qt_window_services.h"
 #include "store/catalogue_file.h"
 #include "support/test_support.h"
@@ -36,14 +37,7 @@ void fail(const QString& what) {
 }
 
 QString run(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    return cw::test::runTool(tool, args);
 }
 
 // The manager's active window, as _NET_ACTIVE_WINDOW on the root names it; 0 if none.
@@ -164,26 +158,15 @@ int main(int argc, char** argv) {
                     qPrintable(QGuiApplication::platformName()));
         return 2;
     }
-    if (!QTest::qWaitFor(
-            [] {
-                const QString root = run(QStringLiteral("xprop"),
-                                         {"-root", "_NET_SUPPORTING_WM_CHECK", "_NET_WORKAREA"});
-                return root.contains(QStringLiteral("window id")) &&
-                       root.contains(QStringLiteral("_NET_WORKAREA(CARDINAL) ="));
-            },
-            10000)) {
+    if (!cw::test::waitForWindowManager()) {
         std::printf("no window manager came up\n");
         return 2;
     }
 
     QTemporaryDir dir;
-    if (!dir.isValid() || !QDir::setCurrent(dir.path())) {
+    if (cw::test::oneAlbumCatalogueIn(dir).isEmpty()) {
         return 2;
     }
-    const QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
-    cw::createCatalogueFile(path);
-    cw::test::execSql(path,
-                      "INSERT INTO Alblums (Artist, Title) VALUES ('Nick Drake', 'Pink Moon')");
 
     // The real boxes, as a user meets them; the printer is never used here.
     cw::QtWindowServices services;
