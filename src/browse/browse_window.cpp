@@ -372,16 +372,25 @@ void BrowseWindow::catalogueMayHaveChanged() {
     guarded([this] {
         const int top = scroll_->value();
         const int current = selection_.current();
-        const std::optional<std::int64_t> key =
-            current >= 0 ? model_->keyAt(current) : std::nullopt;
+        // The current row's album, to find again after the read (a plain pair, not an
+        // optional: gcc's -O2 takes a copied optional's payload for unset).
+        std::int64_t key = 0;
+        bool hadKey = false;
+        if (current >= 0) {
+            if (const std::optional<std::int64_t> k = model_->keyAt(current)) {
+                key = *k;
+                hadKey = true;
+            }
+        }
         if (!model_->refreshIfChanged()) {
             return;
         }
         scroll_->setValue(std::min(top, scroll_->maximum()));
         showFrom(scroll_->value());
-        if (key) {
-            int row = model_->rowOf(*key);
-            if (row < 0 && model_->keyAt(current) == key) {
+        if (hadKey) {
+            int row = model_->rowOf(key);
+            const std::optional<std::int64_t> now = model_->keyAt(current);
+            if (row < 0 && now.has_value() && *now == key) {
                 row = current; // a sorted order shown until its new one is read
             }
             if (row >= 0) {
