@@ -21,22 +21,22 @@ void frmDataEnt::endForSession(std::FILE* err) {
     }
     ending_ = true;
     int status = 0;
+    const auto notStored = [&](const QString& why) {
+        say(err, QStringLiteral("the change to the current record was not stored%1")
+                     .arg(why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why));
+        status = 1;
+    };
     // An edit of a record another program deleted is kept as a new record: nobody can be asked,
     // and storing loses nothing.
     Data1_->setGoneQuestion([] { return RecordBinding::GoneChoice::StoreAsNew; });
     try {
         if (!Data1_->close()) {
-            say(err, QStringLiteral("the change to the current record was not stored."));
-            status = 1;
+            notStored({});
         }
     } catch (const DbError& e) {
-        say(err, QStringLiteral("the change to the current record was not stored: %1")
-                     .arg(e.description()));
-        status = 1;
+        notStored(e.description());
     } catch (const std::exception& e) {
-        say(err, QStringLiteral("the change to the current record was not stored: %1")
-                     .arg(QString::fromUtf8(e.what())));
-        status = 1;
+        notStored(QString::fromUtf8(e.what()));
     }
     // The catalogue is closed here, so what folding the log back could not do is said on
     // stderr: at a session's end nobody reads a box.
