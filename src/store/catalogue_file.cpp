@@ -1,5 +1,7 @@
 #include "store/catalogue_file.h"
 
+#include "store/native_path.h"
+
 #include "store/catalogue_header.h"
 #include "store/catalogue_inspection.h"
 #include "store/catalogue_schema.h"
@@ -20,16 +22,6 @@
 
 namespace cw {
 namespace {
-
-// The folder of a native path, as it is written (no absolute path is made of a relative one:
-// that would re-encode the current folder's name).
-QByteArray folderOf(const QByteArray& native) {
-    const qsizetype slash = native.lastIndexOf('/');
-    if (slash < 0) {
-        return ".";
-    }
-    return slash == 0 ? QByteArray("/") : native.left(slash);
-}
 
 QByteArray fileNameOf(const QByteArray& native) {
     return native.mid(native.lastIndexOf('/') + 1);

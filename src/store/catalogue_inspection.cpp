@@ -3,6 +3,7 @@
 #include "store/catalogue_schema.h"
 #include "store/file_handle.h"
 #include "store/general_collation.h"
+#include "store/native_path.h"
 #include "store/sqlite_database.h"
 
 #include <QFile>
@@ -23,14 +24,6 @@ qint64 sizeOf(const QByteArray& native, bool* exists = nullptr) {
         *exists = found;
     }
     return found && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
-}
-
-QByteArray folderOf(const QByteArray& native) {
-    const qsizetype slash = native.lastIndexOf('/');
-    if (slash < 0) {
-        return ".";
-    }
-    return slash == 0 ? QByteArray("/") : native.left(slash);
 }
 
 bool isWritable(const QByteArray& real) {
@@ -57,9 +50,8 @@ bool isRefusal(const DbError& e) {
 
 Sidecars sidecarsOf(const QByteArray& native) {
     Sidecars out;
-    char resolved[PATH_MAX];
-    const QByteArray real =
-        ::realpath(native.constData(), resolved) ? QByteArray(resolved) : native;
+    const QByteArray resolved = resolvedPath(native);
+    const QByteArray real = resolved.isEmpty() ? native : resolved;
     out.file = real;
     out.journal = real + "-journal";
     out.wal = real + "-wal";
@@ -71,9 +63,8 @@ Sidecars sidecarsOf(const QByteArray& native) {
 }
 
 void refuseOddSidecars(const QString& path, const QByteArray& native) {
-    char resolved[PATH_MAX];
-    const QByteArray real =
-        ::realpath(native.constData(), resolved) ? QByteArray(resolved) : native;
+    const QByteArray resolved = resolvedPath(native);
+    const QByteArray real = resolved.isEmpty() ? native : resolved;
     const struct {
         const char* suffix;
         const char* role;

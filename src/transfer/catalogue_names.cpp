@@ -1,8 +1,9 @@
 #include "catalogue_names.h"
 
+#include "store/native_path.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <vector>
 
@@ -34,22 +35,9 @@ struct Place {
 };
 
 bool placeOf(const QByteArray& native, Place& place) {
-    const qsizetype slash = native.lastIndexOf('/');
-    const QByteArray folder =
-        slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : native.left(slash));
-    place.name = native.mid(slash + 1);
+    place.name = native.mid(native.lastIndexOf('/') + 1);
     return !place.name.isEmpty() && place.name != "." && place.name != ".." &&
-           idOf(folder, place.folder);
-}
-
-QByteArray realPath(const QByteArray& native) {
-    char* resolved = ::realpath(native.constData(), nullptr);
-    if (!resolved) {
-        return {};
-    }
-    const QByteArray out(resolved);
-    std::free(resolved);
-    return out;
+           idOf(folderOf(native), place.folder);
 }
 
 } // namespace
@@ -64,7 +52,7 @@ std::optional<QString> catalogueFileNamed(const QString& catalogue, const QStrin
         const char* suffix;
     };
     std::vector<Name> names;
-    for (const QByteArray& b : {base, realPath(base)}) {
+    for (const QByteArray& b : {base, resolvedPath(base)}) {
         if (b.isEmpty()) {
             continue;
         }
@@ -83,7 +71,7 @@ std::optional<QString> catalogueFileNamed(const QString& catalogue, const QStrin
     }
     // A name not made yet, or made by SQLite later: the target's place against the sidecars'.
     // An existing link is followed to the place it names.
-    const QByteArray resolvedTarget = realPath(wanted);
+    const QByteArray resolvedTarget = resolvedPath(wanted);
     for (const QByteArray& t : {wanted, resolvedTarget}) {
         Place targetPlace;
         if (t.isEmpty() || !placeOf(t, targetPlace)) {
