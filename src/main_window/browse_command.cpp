@@ -1,12 +1,12 @@
 #include "main_window/frm_data_ent.h"
 
 #include "browse/browse_window.h"
-#include "main_window/album_count_text.h"
 #include "main_window/common_dialog.h"
 #include "main_window/help_browser.h"
 #include "main_window/help_window.h"
 #include "main_window/record_binding.h"
 #include "main_window/transfer_progress_run.h"
+#include "services/album_count_text.h"
 #include "services/window_services.h"
 #include "store/catalogue_file.h"
 #include "store/catalogue_session.h"

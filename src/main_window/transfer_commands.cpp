@@ -1,10 +1,10 @@
 #include "main_window/frm_data_ent.h"
 
-#include "main_window/album_count_text.h"
 #include "main_window/export_file_dialog.h"
 #include "main_window/import_summary_dialog.h"
 #include "main_window/record_binding.h"
 #include "main_window/transfer_progress_run.h"
+#include "services/album_count_text.h"
 #include "services/window_services.h"
 #include "store/catalogue_session.h"
 #include "store/sqlite_database.h"
@@ -17,10 +17,6 @@ namespace cw {
 namespace {
 
 const QString kCsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
-
-QString albums(std::int64_t n) {
-    return albumCountText(n);
-}
 
 } // namespace
 
@@ -153,8 +149,8 @@ void frmDataEnt::mnuExport_Click() {
             return;
         }
         services_.messageBox(
-            QStringLiteral("Exported %1 to \"%2\".").arg(albums(written.albums), file), MsgOkOnly,
-            kMainCaption);
+            QStringLiteral("Exported %1 to \"%2\".").arg(albumCountText(written.albums), file),
+            MsgOkOnly, kMainCaption);
     });
 }
 

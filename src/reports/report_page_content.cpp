@@ -1,16 +1,12 @@
 #include "reports/report_page_content.h"
 
 #include "reports/report_source.h"
+#include "services/album_count_text.h"
 
 #include <QLocale>
 
 namespace cw {
 namespace {
-
-QString albums(std::int64_t count) {
-    return count == 1 ? QStringLiteral("1 album")
-                      : QStringLiteral("%1 albums").arg(QLocale().toString(qlonglong(count)));
-}
 
 QString pageText(const PageContext& context, const TemplateText& text, int page) {
     return text.render([&](Placeholder p) {
@@ -28,7 +24,7 @@ QString pageText(const PageContext& context, const TemplateText& text, int page)
         case Placeholder::Count:
             return QLocale().toString(qlonglong(context.rowCount));
         case Placeholder::Albums:
-            return albums(context.rowCount);
+            return albumCountText(context.rowCount);
         case Placeholder::Group:
             break;
         }
@@ -91,7 +87,7 @@ PageContent buildPageContent(const PageContext& context, int page, const PageSta
                 return QLocale().toString(qlonglong(groupSize()));
             }
             if (p == Placeholder::Albums) {
-                return albums(groupSize());
+                return albumCountText(groupSize());
             }
             return p == Placeholder::Group ? groupText(b.group) : QString();
         };
