@@ -264,29 +264,23 @@ void ReportTextCache::place(Role role, const QRectF& box, Qt::Alignment alignmen
         return;
     }
     for (const QGlyphRun& run : s.runs) {
-        auto batch = std::find_if(batches_.begin(), batches_.end(),
-                                  [&](const Batch& b) { return b.font == run.rawFont(); });
-        if (batch == batches_.end()) {
-            batches_.push_back(Batch{run.rawFont(), {}, {}});
-            batch = batches_.end() - 1;
-        }
-        batch->glyphs.append(run.glyphIndexes());
+        Batch& batch = batchFor(batches_, run.rawFont());
+        batch.glyphs.append(run.glyphIndexes());
         for (const QPointF& p : run.positions()) {
-            batch->positions.append(origin + p);
+            batch.positions.append(origin + p);
         }
     }
 }
 
-void ReportTextCache::addTo(std::vector<Batch>& batches, const QRawFont& font, quint32 glyph,
-                            const QPointF& position) {
+ReportTextCache::Batch& ReportTextCache::batchFor(std::vector<Batch>& batches,
+                                                  const QRawFont& font) {
     auto batch = std::find_if(batches.begin(), batches.end(),
                               [&](const Batch& b) { return b.font == font; });
     if (batch == batches.end()) {
         batches.push_back(Batch{font, {}, {}});
-        batch = batches.end() - 1;
+        return batches.back();
     }
-    batch->glyphs.append(glyph);
-    batch->positions.append(position);
+    return *batch;
 }
 
 void ReportTextCache::placeWithTextLayer(const Shaped& s, const QPointF& origin) {
@@ -330,19 +324,24 @@ void ReportTextCache::placeWithTextLayer(const Shaped& s, const QPointF& origin)
     const double stretch = total > 0 ? s.width / total : 1.0;
     double x = 0;
     for (const Unseen& u : unseen) {
-        addTo(unseen_, u.font, u.glyph, origin + QPointF(x, baseline));
+        Batch& batch = batchFor(unseen_, u.font);
+        batch.glyphs.append(u.glyph);
+        batch.positions.append(origin + QPointF(x, baseline));
         x += u.advance * stretch;
     }
 }
 
 void ReportTextCache::flush(QPainter& painter) {
-    for (Batch& b : batches_) {
-        QGlyphRun run;
-        run.setRawFont(b.font);
-        run.setGlyphIndexes(b.glyphs);
-        run.setPositions(b.positions);
-        painter.drawGlyphRun(QPointF(0, 0), run);
-    }
+    const auto draw = [&painter](const std::vector<Batch>& batches) {
+        for (const Batch& b : batches) {
+            QGlyphRun run;
+            run.setRawFont(b.font);
+            run.setGlyphIndexes(b.glyphs);
+            run.setPositions(b.positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+    };
+    draw(batches_);
     batches_.clear();
     if (!outlines_.isEmpty()) {
         painter.fillPath(outlines_, painter.pen().color());
@@ -351,13 +350,7 @@ void ReportTextCache::flush(QPainter& painter) {
     if (!unseen_.empty()) {
         painter.save();
         painter.setPen(QColor(0, 0, 0, 0));
-        for (Batch& b : unseen_) {
-            QGlyphRun run;
-            run.setRawFont(b.font);
-            run.setGlyphIndexes(b.glyphs);
-            run.setPositions(b.positions);
-            painter.drawGlyphRun(QPointF(0, 0), run);
-        }
+        draw(unseen_);
         painter.restore();
         unseen_.clear();
     }

@@ -77,8 +77,7 @@ private:
     QPainterPath outlines_;
     std::vector<Batch> unseen_;
     void placeWithTextLayer(const Shaped& s, const QPointF& origin);
-    static void addTo(std::vector<Batch>& batches, const QRawFont& font, quint32 glyph,
-                      const QPointF& position);
+    static Batch& batchFor(std::vector<Batch>& batches, const QRawFont& font);
 };
 
 } // namespace cw
