@@ -104,14 +104,19 @@ void AlbumListModel::takeCheckedKeys() {
         return;
     }
     if (query_.inKeyOrder() && query_.filter.isAll()) {
-        beginResetModel();
-        dropCache();
-        rows_ = keys_.size();
-        endResetModel();
-        emit progressed();
+        showKeys();
     } else {
         startJob();
     }
+}
+
+// Every album in key order: the keys alone are the rows, no job needed.
+void AlbumListModel::showKeys() {
+    beginResetModel();
+    dropCache();
+    rows_ = keys_.size();
+    endResetModel();
+    emit progressed();
 }
 
 AlbumListModel::~AlbumListModel() {
@@ -410,11 +415,7 @@ void AlbumListModel::reload() {
     dataVersion_ = db_.dataVersion();
     keys_ = loadKeyset(db_, reading_).keys;
     if (query_.inKeyOrder() && query_.filter.isAll()) {
-        beginResetModel();
-        dropCache();
-        rows_ = keys_.size();
-        endResetModel();
-        emit progressed();
+        showKeys();
         return;
     }
     if (!query_.inKeyOrder() && job_ && complete_ && error_.isEmpty()) {

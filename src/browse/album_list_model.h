@@ -89,6 +89,7 @@ private:
     // Keys of rows [first, first + count) in the current order; false when any is pending.
     bool keysOf(std::int64_t first, std::int64_t count, std::vector<std::int64_t>& out) const;
     void dropCache();
+    void showKeys();
 
     QString path_;
     SideReading reading_;
