@@ -105,25 +105,11 @@ TextGroups commonest(const FingerprintCounts& counts, const KeyedCount& none, un
 void tallyAll(const SideReaders& readers, const std::vector<KeyRange>& ranges,
               std::vector<RangeTally>& tallies, FingerprintCounts& artists,
               FingerprintCounts& labels, const std::atomic<bool>* cancel) {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(readers.size());
-    readers.run([&](unsigned slot) {
+    readers.runEach(ranges.size(), [&](unsigned slot, std::size_t i) {
         const QLocale locale; // each thread its own copy
-        try {
-            for (std::size_t i = next++; i < ranges.size(); i = next++) {
-                tallyRange(readers.connection(slot), ranges[i], tallies[slot], artists, labels,
-                           locale, cancel);
-            }
-        } catch (...) {
-            failures[slot] = std::current_exception();
-            next = ranges.size(); // the others stop after their current range
-        }
+        tallyRange(readers.connection(slot), ranges[i], tallies[slot], artists, labels, locale,
+                   cancel);
     });
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
 }
 
 CollectionStatistics summarise(const RangeTally& t, const FingerprintCounts& artists,

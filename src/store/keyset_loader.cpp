@@ -95,23 +95,9 @@ Keyset readSideBySide(const SideReaders& readers, const Shape& shape) {
     const std::vector<KeyRange> ranges =
         evenRanges(shape.least, shape.greatest, readers.size() * kRangesPerReader);
     std::vector<Keyset> parts(ranges.size());
-    std::atomic<std::size_t> next{0};
-    std::vector<std::exception_ptr> failures(readers.size());
-    readers.run([&](unsigned slot) {
-        try {
-            for (std::size_t i = next++; i < ranges.size(); i = next++) {
-                collect(readers.connection(slot), parts[i], ranges[i]);
-            }
-        } catch (...) {
-            failures[slot] = std::current_exception();
-            next = ranges.size(); // the others stop after their current range
-        }
+    readers.runEach(ranges.size(), [&](unsigned slot, std::size_t i) {
+        collect(readers.connection(slot), parts[i], ranges[i]);
     });
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
-    }
     // Reserved at its exact size, so the parts are joined without a reallocation.
     Keyset keys;
     keys.reserveRuns(

@@ -6,7 +6,9 @@
 #include "store/process_memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -185,6 +187,27 @@ void SideReaders::run(const std::function<void(unsigned)>& task) const {
             task(i);
         }
     } // the workers are joined here
+}
+
+void SideReaders::runEach(std::size_t count,
+                          const std::function<void(unsigned, std::size_t)>& task) const {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> failures(size());
+    run([&](unsigned slot) {
+        try {
+            for (std::size_t i = next++; i < count; i = next++) {
+                task(slot, i);
+            }
+        } catch (...) {
+            failures[slot] = std::current_exception();
+            next = count; // the others stop after their current index
+        }
+    });
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
 }
 
 } // namespace cw

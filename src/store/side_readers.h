@@ -55,6 +55,10 @@ public:
     // Runs task(slot) for every slot at once, slot 0 on this thread, and returns when all have
     // ended. A task must not throw.
     void run(const std::function<void(unsigned)>& task) const;
+    // Runs task(slot, i) for i in [0, count), handed out lowest first to whichever slot is
+    // free. The first failure of a slot stops the others after their current index, and once
+    // all have ended the failure of the lowest failed slot is rethrown.
+    void runEach(std::size_t count, const std::function<void(unsigned, std::size_t)>& task) const;
 
 private:
     bool pin();
