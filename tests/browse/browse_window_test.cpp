@@ -42,6 +42,8 @@ protected:
         }
         return list;
     }
+    // The window writes its place into the settings as it goes, so it goes before their folder.
+    void TearDown() override { window.reset(); }
     QString cell(BrowseWindow* list, int row, int column) const {
         return list->model()->index(row, column).data().toString();
     }

@@ -362,6 +362,11 @@ TEST_F(CatalogueFileTest, FolderWhoseNameIsNotTextWorks) {
     QDir::setCurrent(previous);
     struct stat st {};
     EXPECT_EQ(::stat((folder + "/Cratewise Data.cwf").constData(), &st), 0);
+    // Qt cannot name this folder to remove it, so the test does.
+    for (const char* name : {"/Cratewise Data.cwf", "/Cratewise Data.cwf-journal"}) {
+        ::unlink((folder + name).constData());
+    }
+    EXPECT_EQ(::rmdir(folder.constData()), 0);
 }
 
 // A journal or log under the catalogue's name with no catalogue beside it belongs to a file
