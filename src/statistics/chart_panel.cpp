@@ -3,6 +3,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QCoreApplication>
@@ -26,6 +27,25 @@ constexpr QSize kChartMinimum{320, 240};
 constexpr QSize kTableMinimum{240, 160};
 // More columns than this and their names are turned upright.
 constexpr int kUpright = 6;
+
+// Labels for a line's axis of years: at whole years a round step apart, about eight of them,
+// written as years (a locale's grouping would print "2,000").
+void labelYears(QCategoryAxis& axis, double first, double last) {
+    axis.setStartValue(first);
+    axis.setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const double span = last - first;
+    int step = 1;
+    for (const int s : {1, 2, 5, 10, 20, 25, 50, 100, 200, 250, 500, 1000, 2000, 5000}) {
+        step = s;
+        if (span / s <= 8) {
+            break;
+        }
+    }
+    for (int year = int(std::ceil(first / step)) * step; year <= last; year += step) {
+        axis.append(QString::number(year), year);
+    }
+    axis.setRange(first, last);
+}
 
 // Longer names are cut on the chart (the table beside it has them whole).
 constexpr int kCategoryChars = 24;
@@ -172,6 +192,9 @@ void ChartPanel::rebuildChart() {
     for (const int r : drawnRows_) {
         top = std::max(top, valueOf(r));
     }
+    // Counts and sums in the user's numbers, as the table beside the chart shows them.
+    chart_->setLocalizeNumbers(true);
+    chart_->setLocale(QLocale());
     auto* values = new QValueAxis();
     values->setRange(0, top > 0 ? top : 1);
     values->applyNiceNumbers();
@@ -190,9 +213,9 @@ void ChartPanel::rebuildChart() {
             last = rows_[size_t(r)].x;
         }
         chart_->addSeries(line);
-        auto* along = new QValueAxis();
-        along->setRange(first, last > first ? last : first + 1);
-        along->setLabelFormat(QStringLiteral("%.0f"));
+        auto* along = new QCategoryAxis();
+        labelYears(*along, first, last > first ? last : first + 1);
+        along->setTruncateLabels(false);
         chart_->addAxis(along, Qt::AlignBottom);
         chart_->addAxis(values, Qt::AlignLeft);
         line->attachAxis(along);
