@@ -154,7 +154,7 @@ unsigned statisticsReaders(std::int64_t records, const SideReading& reading) {
     if (records < reading.minRecords || reading.readers != 0) {
         return reading.readersFor(records);
     }
-    constexpr std::int64_t kRecordsPerReader = 125'000;
+    constexpr std::int64_t kRecordsPerReader = 62'500;
     const auto byRecords = unsigned(std::clamp<std::int64_t>(records / kRecordsPerReader, 4, 16));
     return std::min(byRecords, std::max(1u, std::thread::hardware_concurrency()));
 }

@@ -94,9 +94,10 @@ struct StatisticsRequest {
 };
 
 // Connections a count of this many records reads with: below reading.minRecords one; else
-// reading.readers if set, otherwise one per 125,000 records, at least 4 and at most 16, and
+// reading.readers if set, otherwise one per 62,500 records, at least 4 and at most 16, and
 // never more than the machine has processors. A count reads every row's eight fields, about
-// three times a Find's work a row, so it spreads wider than Find does.
+// three times a Find's work a row, so it spreads wider than Find does: at a million albums
+// a reader a processor is what keeps the count under a tenth of a second.
 unsigned statisticsReaders(std::int64_t records, const SideReading& reading = {});
 
 // A count stopped through StatisticsRequest::cancel.
