@@ -16,9 +16,9 @@ constexpr std::int64_t kPublishEvery = SpillArray::kChunk;
 } // namespace
 
 AlbumListJob::AlbumListJob(QString cataloguePath, Keyset keys, ListQuery query, SideReading reading,
-                           int topCount)
+                           int topCount, std::optional<std::uint64_t> sameAs)
     : path_(std::move(cataloguePath)), keys_(std::move(keys)), query_(std::move(query)),
-      reading_(reading), topCount_(topCount), thread_([this] { run(); }) {}
+      reading_(reading), topCount_(topCount), sameAs_(sameAs), thread_([this] { run(); }) {}
 
 AlbumListJob::~AlbumListJob() {
     cancel();
@@ -69,6 +69,20 @@ void AlbumListJob::runMatches(Database& db) {
 
 void AlbumListJob::runOrder(Database& db) {
     const Field column = *query_.sortColumn;
+    if (sameAs_) {
+        // An edit that moved no album in the order (its Notes, or a value of another column)
+        // costs one plain pass, not a sort of the whole catalogue.
+        const std::optional<std::uint64_t> now =
+            readListOrderContent(db, keys_, query_.filter, column, reading_, cancel_);
+        if (!now) {
+            return; // cancelled
+        }
+        if (*now == *sameAs_) {
+            content_ = *now;
+            sameOrder_ = true;
+            return;
+        }
+    }
     std::vector<std::int64_t> top = readListTop(db, keys_, query_.filter, column, query_.descending,
                                                 topCount_, reading_, cancel_);
     {
@@ -77,16 +91,17 @@ void AlbumListJob::runOrder(Database& db) {
     }
     topReady_ = true;
     std::int64_t count = 0;
-    readListOrder(db, keys_, query_.filter, column, query_.descending, reading_, cancel_,
-                  [&](std::int64_t key) {
-                      order_.append(key);
-                      if (++count % kPublishEvery == 0) {
-                          order_.flush();
-                          const std::lock_guard lock(mutex_);
-                          orderReady_ = count;
-                          found_ = count; // the count grows as the order does
-                      }
-                  });
+    const std::uint64_t content =
+        readListOrder(db, keys_, query_.filter, column, query_.descending, reading_, cancel_,
+                      [&](std::int64_t key) {
+                          order_.append(key);
+                          if (++count % kPublishEvery == 0) {
+                              order_.flush();
+                              const std::lock_guard lock(mutex_);
+                              orderReady_ = count;
+                              found_ = count; // the count grows as the order does
+                          }
+                      });
     if (cancel_.cancelled()) {
         return;
     }
@@ -96,6 +111,7 @@ void AlbumListJob::runOrder(Database& db) {
         orderReady_ = count;
     }
     found_ = count;
+    content_ = content;
     orderComplete_ = true;
 }
 

@@ -32,8 +32,10 @@ struct ListQuery {
 // for its thread.
 class AlbumListJob {
 public:
+    // With sameAs (the content of a sorted order read before), a sorted job first reads what
+    // the order is made of, and ends there, with sameOrder(), when nothing in it changed.
     AlbumListJob(QString cataloguePath, Keyset keys, ListQuery query, SideReading reading,
-                 int topCount);
+                 int topCount, std::optional<std::uint64_t> sameAs = {});
     ~AlbumListJob();
     AlbumListJob(const AlbumListJob&) = delete;
     AlbumListJob& operator=(const AlbumListJob&) = delete;
@@ -55,6 +57,10 @@ public:
     // Keys of the whole order readable so far, and whether it is complete.
     std::int64_t orderReady() const;
     bool orderComplete() const noexcept { return orderComplete_.load(); }
+    // The order read before is still the order: nothing was read beyond its content.
+    bool sameOrder() const noexcept { return sameOrder_.load(); }
+    // What a complete order is made of (see readListOrder); 0 before it is complete.
+    std::uint64_t content() const noexcept { return content_.load(); }
     // Keys [first, first + count) of the whole order, all within orderReady().
     void readOrder(std::int64_t first, std::int64_t count, std::int64_t* out) const;
 
@@ -68,11 +74,14 @@ private:
     const ListQuery query_;
     const SideReading reading_;
     const int topCount_;
+    const std::optional<std::uint64_t> sameAs_;
     ListCancel cancel_;
     std::atomic<bool> finished_{false};
     std::atomic<std::int64_t> found_{0};
     std::atomic<bool> topReady_{false};
     std::atomic<bool> orderComplete_{false};
+    std::atomic<bool> sameOrder_{false};
+    std::atomic<std::uint64_t> content_{0};
 
     mutable std::mutex mutex_; // guards what follows
     QString error_;

@@ -220,7 +220,12 @@ void AlbumListModel::startJob() {
     orderRows_ = 0;
     complete_ = query_.inKeyOrder() && query_.filter.isAll();
     if (!complete_) {
-        job_ = std::make_unique<AlbumListJob>(path_, keys_, query_, reading_, kTopRows);
+        // While a complete order is shown, the new read first asks whether it still holds.
+        std::optional<std::uint64_t> sameAs;
+        if (shownOrder_ && shownOrder_->orderComplete()) {
+            sameAs = shownOrder_->content();
+        }
+        job_ = std::make_unique<AlbumListJob>(path_, keys_, query_, reading_, kTopRows, sameAs);
     }
     rows_ = shownRows();
     endResetModel();
@@ -244,9 +249,21 @@ void AlbumListModel::poll() {
             rangeStarts_.push_back(matchRows_);
             matchRows_ += matchRanges_[i].size();
         }
+    } else if (shownOrder_ && job_->sameOrder()) {
+        // Nothing moved: the order shown is the order, its rows read afresh.
+        retiring_.push_back(std::move(job_));
+        job_ = std::move(shownOrder_);
+        orderRows_ = shownOrderRows_;
+        complete_ = true;
+        top_ = job_->top();
+        dropCache();
+        if (rows_ > 0) {
+            emit dataChanged(index(0, 0), index(int(rows_ - 1), kListColumnCount - 1));
+        }
     } else if (shownOrder_) {
         orderRows_ = job_->orderReady();
         complete_ = job_->orderComplete() || job_->finished();
+        ordersSorted_ += job_->orderComplete() ? 1 : 0;
         if (complete_) {
             if (!job_->orderComplete()) {
                 error_ = job_->error();
@@ -268,6 +285,7 @@ void AlbumListModel::poll() {
         const std::int64_t had = orderRows_;
         orderRows_ = job_->orderReady();
         complete_ = job_->orderComplete();
+        ordersSorted_ += complete_ ? 1 : 0;
         if (orderRows_ > had) {
             // Rows that were pending are known now: drop their pages so they are read.
             dropCache();

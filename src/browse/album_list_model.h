@@ -64,6 +64,8 @@ public:
     // filtered order, whose length is known only at its end).
     int orderProgress() const;
     QString readError() const { return error_; }
+    // Whole orders sorted so far: a read again that finds the order unchanged sorts none.
+    int ordersSorted() const { return ordersSorted_; }
 
     // Reads the catalogue again when another connection has committed since the model last
     // looked (its data version moved); nothing happens otherwise. True when it read again.
@@ -113,6 +115,7 @@ private:
     std::vector<std::unique_ptr<AlbumListJob>> retiring_;
     QTimer pollTimer_;
     bool complete_ = true;
+    int ordersSorted_ = 0;
     QString error_;
     // Key order, filtered: the matches of the ranges taken so far, and their first rows.
     std::vector<Keyset> matchRanges_;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 
 // The whole sorted order of the album list: each key range sorted by a reader of its own, the
@@ -30,6 +32,67 @@ struct OrderBatch {
     std::vector<Row> rows;
     std::string bytes;
 };
+
+std::uint64_t mix(std::uint64_t h) noexcept {
+    h ^= h >> 30;
+    h *= 0xbf58476d1ce4e5b9ULL;
+    h ^= h >> 27;
+    h *= 0x94d049bb133111ebULL;
+    h ^= h >> 31;
+    return h;
+}
+
+// One row's share of an order's content: its key and its value exactly as read, so two reads
+// agree only on the same pairs (and then, sorted, give the same order).
+std::uint64_t rowContent(std::int64_t key, int type, std::int64_t integer, double real,
+                         const char* bytes, std::size_t length) noexcept {
+    std::uint64_t h = mix(std::uint64_t(key) * 0x9e3779b97f4a7c15ULL + std::uint64_t(type));
+    if (type == ColumnFloat) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &real, sizeof bits);
+        h = mix(h ^ bits);
+    } else if (type == ColumnInteger) {
+        h = mix(h ^ std::uint64_t(integer));
+    } else if (type == ColumnText || type == ColumnBlob) {
+        h = mix(h ^ std::hash<std::string_view>{}(std::string_view(bytes, length)));
+    }
+    return h;
+}
+
+// The key and the column's value of the statement's row (columns 1 and 0), as rowContent takes
+// them; text and blobs appended to bytes.
+struct ValueRead {
+    int type;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::size_t length = 0;
+};
+ValueRead readValue(Statement& s, std::string& bytes) {
+    ValueRead v{s.columnType(0)};
+    switch (v.type) {
+    case ColumnInteger:
+        v.integer = s.columnInt64(0);
+        break;
+    case ColumnFloat:
+        v.real = s.columnDouble(0);
+        break;
+    case ColumnText: {
+        const QByteArrayView t = s.columnUtf8(0);
+        bytes.append(t.data(), std::size_t(t.size()));
+        v.length = std::size_t(t.size());
+        break;
+    }
+    case ColumnBlob: {
+        const QByteArray b = s.columnBlob(0);
+        bytes.append(b.constData(), std::size_t(b.size()));
+        v.length = std::size_t(b.size());
+        break;
+    }
+    default:
+        break;
+    }
+    return v;
+}
 
 constexpr std::size_t kBatchRows = 1024;
 constexpr std::size_t kBatchesQueued = 2;
@@ -136,37 +199,20 @@ void mergeStreams(std::vector<std::unique_ptr<OrderStream>>& streams, bool desce
 }
 
 void sortRange(Database& conn, const QByteArray& sql, const ListFilter& filter,
-               const KeyRange& range, OrderStream& stream, const ListCancel& cancel) {
+               const KeyRange& range, OrderStream& stream, const ListCancel& cancel,
+               std::uint64_t& content) {
     Statement s = conn.prepare(sql);
     ResetOnExit use(s);
     bindListFilter(s, filter);
     s.bind(2, range.low).bind(3, range.high);
     OrderBatch batch;
     while (s.step()) {
-        OrderBatch::Row row{s.columnType(0), 0, 0, batch.bytes.size(), 0, s.columnInt64(1)};
-        switch (row.type) {
-        case ColumnInteger:
-            row.integer = s.columnInt64(0);
-            break;
-        case ColumnFloat:
-            row.real = s.columnDouble(0);
-            break;
-        case ColumnText: {
-            const QByteArrayView v = s.columnUtf8(0);
-            batch.bytes.append(v.data(), std::size_t(v.size()));
-            row.length = std::size_t(v.size());
-            break;
-        }
-        case ColumnBlob: {
-            const QByteArray b = s.columnBlob(0);
-            batch.bytes.append(b.constData(), std::size_t(b.size()));
-            row.length = std::size_t(b.size());
-            break;
-        }
-        default:
-            break;
-        }
-        batch.rows.push_back(row);
+        const std::size_t offset = batch.bytes.size();
+        const ValueRead v = readValue(s, batch.bytes);
+        const std::int64_t key = s.columnInt64(1);
+        batch.rows.push_back({v.type, v.integer, v.real, offset, v.length, key});
+        content +=
+            rowContent(key, v.type, v.integer, v.real, batch.bytes.data() + offset, v.length);
         if (batch.rows.size() == kBatchRows) {
             if (!stream.push(std::move(batch), cancel)) {
                 return;
@@ -179,16 +225,20 @@ void sortRange(Database& conn, const QByteArray& sql, const ListFilter& filter,
     }
 }
 
+std::vector<KeyRange> orderRanges(const Keyset& keys, unsigned readers) {
+    return keys.empty() ? std::vector<KeyRange>{{std::numeric_limits<std::int64_t>::min(),
+                                                 std::numeric_limits<std::int64_t>::max()}}
+                        : balancedRanges(keys, readers);
+}
+
 } // namespace
 
-void readListOrder(Database& db, const Keyset& keys, const ListFilter& filter, Field column,
-                   bool descending, const SideReading& reading, ListCancel& cancel,
-                   const std::function<void(std::int64_t)>& sink) {
+std::uint64_t readListOrder(Database& db, const Keyset& keys, const ListFilter& filter,
+                            Field column, bool descending, const SideReading& reading,
+                            ListCancel& cancel, const std::function<void(std::int64_t)>& sink) {
     const SideReaders readers(db, reading.readersFor(keys.size()));
-    const std::vector<KeyRange> ranges =
-        keys.empty() ? std::vector<KeyRange>{{std::numeric_limits<std::int64_t>::min(),
-                                              std::numeric_limits<std::int64_t>::max()}}
-                     : balancedRanges(keys, readers.size());
+    const std::vector<KeyRange> ranges = orderRanges(keys, readers.size());
+    std::atomic<std::uint64_t> content{0};
     const QByteArray sql = listOrderInRangeSql(filter, column, descending, false);
     std::vector<std::unique_ptr<OrderStream>> streams;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -213,7 +263,9 @@ void readListOrder(Database& db, const Keyset& keys, const ListFilter& filter, F
         const ListCancel::Attached attached(cancel, conn);
         for (std::size_t i = next++; i < ranges.size(); i = next++) {
             try {
-                sortRange(conn, sql, filter, ranges[i], *streams[i], cancel);
+                std::uint64_t rangeContent = 0;
+                sortRange(conn, sql, filter, ranges[i], *streams[i], cancel, rangeContent);
+                content += rangeContent;
             } catch (...) {
                 if (!cancel.cancelled()) {
                     streams[i]->failure = std::current_exception();
@@ -233,6 +285,56 @@ void readListOrder(Database& db, const Keyset& keys, const ListFilter& filter, F
             std::rethrow_exception(stream->failure);
         }
     }
+    return content.load();
+}
+
+std::optional<std::uint64_t> readListOrderContent(Database& db, const Keyset& keys,
+                                                  const ListFilter& filter, Field column,
+                                                  const SideReading& reading, ListCancel& cancel) {
+    const SideReaders readers(db, reading.readersFor(keys.size()));
+    const std::vector<KeyRange> ranges = orderRanges(keys, readers.size());
+    const QByteArray sql = listOrderContentInRangeSql(filter, column);
+    std::atomic<std::uint64_t> content{0};
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    readers.run([&](unsigned slot) {
+        Database& conn = readers.connection(slot);
+        const ListCancel::Attached attached(cancel, conn);
+        for (std::size_t i = next++; i < ranges.size() && !cancel.cancelled(); i = next++) {
+            try {
+                Statement s = conn.prepare(sql);
+                ResetOnExit use(s);
+                bindListFilter(s, filter);
+                s.bind(2, ranges[i].low).bind(3, ranges[i].high);
+                std::uint64_t sum = 0;
+                std::string bytes;
+                for (int row = 0; s.step(); ++row) {
+                    bytes.clear();
+                    const ValueRead v = readValue(s, bytes);
+                    sum += rowContent(s.columnInt64(1), v.type, v.integer, v.real, bytes.data(),
+                                      v.length);
+                    if (row % kRowsPerLook == 0 && cancel.cancelled()) {
+                        return;
+                    }
+                }
+                content += sum;
+            } catch (...) {
+                if (!cancel.cancelled()) {
+                    const std::lock_guard hold(failureLock);
+                    failure = failure ? failure : std::current_exception();
+                    cancel.cancel();
+                }
+            }
+        }
+    });
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    if (cancel.cancelled()) {
+        return std::nullopt;
+    }
+    return content.load();
 }
 
 } // namespace cw

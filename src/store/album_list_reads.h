@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace cw {
@@ -62,10 +63,17 @@ std::vector<std::int64_t> readListTop(Database& db, const Keyset& keys, const Li
 // Every key that passes filter in that order, to sink one by one (on a thread of its own),
 // from one committed state: each key range sorted by a reader of its own, side by side, and
 // the sorted ranges merged as they come. Returns early when cancelled; throws DbError naming
-// the file when a range cannot be read.
-void readListOrder(Database& db, const Keyset& keys, const ListFilter& filter, Field column,
-                   bool descending, const SideReading& reading, ListCancel& cancel,
-                   const std::function<void(std::int64_t)>& sink);
+// the file when a range cannot be read. Returns the order's content: a fingerprint of its
+// (key, value) pairs, whatever their order.
+std::uint64_t readListOrder(Database& db, const Keyset& keys, const ListFilter& filter,
+                            Field column, bool descending, const SideReading& reading,
+                            ListCancel& cancel, const std::function<void(std::int64_t)>& sink);
+
+// The content readListOrder would return, from one unsorted pass side by side: when it is the
+// same, the order is too, and need not be sorted again. Nothing when cancelled.
+std::optional<std::uint64_t> readListOrderContent(Database& db, const Keyset& keys,
+                                                  const ListFilter& filter, Field column,
+                                                  const SideReading& reading, ListCancel& cancel);
 
 // SQLite's order of two values of a column under the general collation: no value first, then
 // numbers by value, then text in the general order, then blobs byte by byte.

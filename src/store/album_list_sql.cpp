@@ -78,6 +78,11 @@ QByteArray listOrderInRangeSql(const ListFilter& filter, Field column, bool desc
            direction + ", Alblum_ID" + direction + (limited ? " LIMIT ?6" : "");
 }
 
+QByteArray listOrderContentInRangeSql(const ListFilter& filter, Field column) {
+    return "SELECT " + name(column) + ", Alblum_ID FROM Alblums WHERE Alblum_ID BETWEEN ?2 AND ?3" +
+           condition(filter);
+}
+
 void bindListFilter(Statement& statement, const ListFilter& filter) {
     switch (filter.kind) {
     case ListFilter::Kind::All:

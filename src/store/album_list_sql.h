@@ -39,6 +39,8 @@ QByteArray listMatchesInRangeSql(const ListFilter& filter);
 // order of column then key (each reversed when descending); with limited, the first ?6.
 QByteArray listOrderInRangeSql(const ListFilter& filter, Field column, bool descending,
                                bool limited);
+// The same keys and values, in no order: what the order is made of.
+QByteArray listOrderContentInRangeSql(const ListFilter& filter, Field column);
 // Binds the term and the bounds that filter's SQL uses.
 void bindListFilter(Statement& statement, const ListFilter& filter);
 

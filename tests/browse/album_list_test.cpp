@@ -191,6 +191,67 @@ TEST_F(AlbumListTest, SortFollowsTheGeneralOrderThenTheKeyBothWays) {
     }
 }
 
+// After a change the list checks what its sorted order is made of before sorting again: an
+// edit that moves nothing costs no sort, and every other change is sorted again, rightly.
+TEST_F(AlbumListTest, ASortedListIsSortedAgainOnlyWhenTheChangeMovesItsAlbums) {
+    std::vector<Album> albums;
+    for (int i = 0; i < 3000; ++i) {
+        albums.push_back({QStringLiteral("A%1").arg(i % 97, 2, 10, QLatin1Char('0')),
+                          i % 3 == 0 ? QStringLiteral("Live %1").arg(i) : QStringLiteral("T"),
+                          "L"});
+    }
+    addAlbums(albums);
+    struct Case {
+        const char* change;
+        bool filtered;
+        bool sortedAgain;
+    };
+    const Case cases[] = {
+        {"UPDATE Alblums SET Notes = 'n', Value = '3' WHERE Alblum_ID = 1", false, false},
+        {"UPDATE Alblums SET Title = 'Other' WHERE Alblum_ID = 2", false, false},
+        {"UPDATE Alblums SET Artist = 'A00' WHERE Alblum_ID = 2", false, true},
+        {"UPDATE Alblums SET Artist = 'A' WHERE Alblum_ID = 3000", false, true},
+        {"DELETE FROM Alblums WHERE Alblum_ID = 1", false, true},
+        {"INSERT INTO Alblums (Alblum_ID, Artist) VALUES (1, 'A00')", false, true},
+        {"UPDATE Alblums SET Notes = 'm' WHERE Alblum_ID = 4", true, false},
+        // Out of the filter, and into it.
+        {"UPDATE Alblums SET Title = 'T' WHERE Alblum_ID = 4", true, true},
+        {"UPDATE Alblums SET Title = 'Live' WHERE Alblum_ID = 98", true, true},
+    };
+    // The order expected, by SQLite alone (the names are ASCII: byte order is the general one).
+    auto expectedOrder = [&](bool filtered) {
+        Database db = Database::open(path, Database::Mode::ReadOnly);
+        Statement st = db.prepare(
+            filtered ? "SELECT Alblum_ID FROM Alblums WHERE Artist LIKE '%live%' OR Title LIKE "
+                       "'%live%' OR Label LIKE '%live%' ORDER BY Artist, Alblum_ID"
+                     : "SELECT Alblum_ID FROM Alblums ORDER BY Artist, Alblum_ID");
+        std::vector<std::int64_t> keys;
+        while (st.step()) {
+            keys.push_back(st.columnInt64(0));
+        }
+        return keys;
+    };
+    AlbumListModel model(path, sideBySide());
+    for (const Case& c : cases) {
+        ListQuery q;
+        q.sortColumn = Field::Artist;
+        if (c.filtered) {
+            q.filter.kind = ListFilter::Kind::Contains;
+            q.filter.term = QStringLiteral("live");
+        }
+        if (!(model.query() == q)) {
+            model.setQuery(q);
+            ASSERT_TRUE(settle(model));
+        }
+        const int sorted = model.ordersSorted();
+        test::execSql(path, c.change);
+        ASSERT_TRUE(model.refreshIfChanged()) << c.change;
+        ASSERT_TRUE(settle(model));
+        EXPECT_EQ(model.ordersSorted() - sorted, c.sortedAgain ? 1 : 0) << c.change;
+        EXPECT_EQ(shownKeys(model), expectedOrder(c.filtered)) << c.change;
+    }
+}
+
 // Another program rewrites every row's Artist and Title to one new value, commit after commit;
 // every row the list reads, and every filter's answer, belongs to one committed state.
 TEST_F(AlbumListTest, AConcurrentWriterNeverShowsARowFromTwoStates) {
