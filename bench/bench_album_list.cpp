@@ -2,9 +2,10 @@
 // offscreen (QWidget::grab of the table: the paint, not the screen's pixels): the window
 // opened with its first screenful, a drag of the scroll bar to a random place, a filter that
 // matches little (first screenful and whole count), the sort by Artist (first screenful and
-// whole order), Enter to the main window; each beside its raw SQLite floors doing the same
-// work on one thread and on the product's number of threads. Gappy catalogues (10,000 deleted
-// ranges) join every figure. Peak memory comes from a fresh process (--cw-list-memory).
+// whole order), a sorted list after an edit that moves nothing, Enter to the main window; each
+// beside its raw SQLite floors doing the same work on one thread and on the product's number of
+// threads. Gappy catalogues (10,000 deleted ranges) join every figure. Peak memory comes from a
+// fresh process (--cw-list-memory).
 #include "bench_data.h"
 #include "floor/raw_connection.h"
 
@@ -173,6 +174,37 @@ void BM_ListSortFirstScreen(benchmark::State& state) {
 }
 void BM_ListSortWholeOrder(benchmark::State& state) {
     listRead(state, byArtist(), false);
+}
+
+// A list sorted by Artist after another connection's edit that moves no album (the last
+// album's empty Notes turned to no Notes and back): from the model's read again to the list whole
+// again.
+void BM_ListSortedAfterAnEdit(benchmark::State& state) {
+    const QString path = listCatalogue(state.range(0), state.range(1));
+    AlbumListModel model(path);
+    model.setQuery(byArtist());
+    waitFor([&] { return !model.isReading(); });
+    const int sorted = model.ordersSorted();
+    RawConnection writer(path, Journal::Untouched);
+    static constexpr char kToggleNotes[] =
+        "UPDATE Alblums SET Notes = CASE WHEN Notes IS NULL THEN '' ELSE NULL END "
+        "WHERE Alblum_ID = (SELECT max(Alblum_ID) FROM Alblums) AND (Notes IS NULL OR Notes = '')";
+    int toggles = 0;
+    for (auto _ : state) {
+        writer.exec(kToggleNotes);
+        ++toggles;
+        const auto t = Clock::now();
+        if (!model.refreshIfChanged()) {
+            state.SkipWithError("the edit was not seen");
+            return;
+        }
+        waitFor([&] { return !model.isReading(); });
+        state.SetIterationTime(seconds(t));
+    }
+    if (toggles % 2 == 1) {
+        writer.exec(kToggleNotes); // the catalogue as it was
+    }
+    state.counters["sorted_again"] = double(model.ordersSorted() - sorted);
 }
 
 void BM_ListEnterToMainWindow(benchmark::State& state) {
@@ -346,6 +378,7 @@ CW_LIST_BENCH(BM_FloorSortTop1, 3);
 CW_LIST_BENCH(BM_FloorSortTopN, 5);
 CW_LIST_BENCH(BM_ListSortWholeOrder, 3);
 CW_LIST_BENCH(BM_FloorSortWhole1, 1);
+CW_LIST_BENCH(BM_ListSortedAfterAnEdit, 5);
 CW_LIST_BENCH(BM_ListEnterToMainWindow, 20);
 BENCHMARK(BM_ListPeakMemory)->Apply(sizesAndGaps)->Iterations(1);
 
