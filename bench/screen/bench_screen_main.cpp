@@ -200,7 +200,8 @@ int main(int argc, char** argv) {
         }
         if (runs({"Screen_ListOpen", "Screen_ListDrag", "Screen_ListFilterFirst",
                   "Screen_ListFilterWhole", "Screen_ListSortFirst", "Screen_ListSortWhole",
-                  "Screen_ListEnter", "Screen_ListSessionPeak"})) {
+                  "Screen_ListSortAgainFirst", "Screen_ListSortAgainWhole", "Screen_ListEnter",
+                  "Screen_ListSessionPeak"})) {
             for (const long long size : options.listSizes) {
                 std::fprintf(stderr, "bench_screen: album list sessions at %lld\n", size);
                 scenarios.listSessions(size, false);

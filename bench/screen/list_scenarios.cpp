@@ -103,6 +103,10 @@ double Scenarios::listSessionOnce(long long size, const std::string& folder, boo
     const ListTimes sorted = list.sortByArtist();
     add("Screen_ListSortFirst", sorted.first);
     add("Screen_ListSortWhole", sorted.whole);
+    // Again, the other way: the same read in a program that has sorted once.
+    const ListTimes again = list.sortByArtist();
+    add("Screen_ListSortAgainFirst", again.first);
+    add("Screen_ListSortAgainWhole", again.whole);
     stage("sort");
     int misses = 0;
     for (int i = 0; i < kEnters && list.error().empty(); ++i) {

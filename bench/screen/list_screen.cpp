@@ -268,16 +268,31 @@ ListTimes ListScreen::filter(const std::string& term) {
         return t;
     }
     main_.focusOn(list_);
+    const Image allCount = settledCount();
+    const int allEdge = lastInkColumn(allCount, commonColour(allCount));
     x_.key('f', {keys::Control}); // the filter box, its text selected
     x_.idle(30ms);
-    // A letter before the term that no album has with it: a search that shows no rows.
+    // A letter before the term that no album has with it: a search that shows no rows. It
+    // has ended when the count reads "0 of N albums", without "(searching…)" after it.
     if (!x_.type("q" + term)) {
         fail("the term \"" + term + "\" cannot be typed");
         return t;
     }
-    x_.idle(300ms);
-    const Image missCount = settledCount();
-    const int missEdge = lastInkColumn(missCount, commonColour(missCount));
+    Image missCount;
+    int missEdge = -1;
+    for (const Clock::time_point typed = Clock::now(); Clock::now() - typed < 30s;) {
+        missCount = settledCount();
+        missEdge = lastInkColumn(missCount, commonColour(missCount));
+        if (!same(missCount, allCount) && missEdge >= 0 && missEdge <= allEdge + kDigitsRoom) {
+            break;
+        }
+        missEdge = -1;
+    }
+    if (missEdge < 0) {
+        fail("a filter that matches nothing still said it was searching after 30 s");
+        return t;
+    }
+    dump("filter-miss-count", missCount);
     const Image emptyRows = rows();
     x_.key(keys::Home);
     x_.idle(30ms);
@@ -305,6 +320,7 @@ ListTimes ListScreen::filter(const std::string& term) {
             if (!same(c, missCount) && edge >= 0 && edge <= missEdge + kDigitsRoom &&
                 same(count(), c)) {
                 t.whole = msSince(pressed, at);
+                dump("filter-count", c);
             }
         }
         x_.pump();

@@ -48,8 +48,9 @@ public:
     ListTimes filter(const std::string& term);
     // Esc in the filter: every album again, in key order.
     bool clearFilter();
-    // A click on the Artist header: to the first screenful in the new order painted, and to
-    // the count no longer saying "Sorting…".
+    // A click on the Artist header (by Artist, or the other way when sorted so already): to
+    // the first screenful in the new order painted, and to the count no longer saying
+    // "Sorting…".
     ListTimes sortByArtist();
     // Down on the table (the next row current), then Enter: from the Enter to the main
     // window's Artist or Title box changed.
