@@ -1,27 +1,13 @@
 #pragma once
 
 #include "cratewise_screen.h"
+#include "list_layout.h"
 #include "x_client.h"
 
 #include <string>
 #include <vector>
 
 namespace cw::bench::screen {
-
-// Where the "Albums" window has its parts, found from its pixels once it has painted: the
-// list's own scroll bar (its middle column, its ends, where its handle runs), the table's rows
-// under the header and the count under the table. Window coordinates.
-struct ListLayout {
-    int scrollX = 0, scrollTop = 0, scrollBottom = 0;
-    int grooveTop = 0, grooveBottom = 0; // the handle sits just above grooveTop at the start
-    int headerTop = 0, headerBottom = 0;
-    Rect rows;
-    Rect count;
-};
-
-// Finds the layout in a read-back of the whole window; false while it has not painted (a
-// window not painted yet reads back as the black root).
-bool locateList(const Image& window, ListLayout& layout);
 
 // When a read showed what was waited for, in ms from the key; -1 when it never did.
 struct ListTimes {
