@@ -12,6 +12,10 @@
 //   --cold-sizes=1000000       start-up out of cache
 //   --session-sizes=0,1000000  whole-session peak memory (0: Qt and X11 alone)
 //   --writeback-size=1000000   write-backs timed and their syncs counted (0: none)
+//   --list-sizes=1000000       album list sessions: open, drags, filter, sort, Enter
+//   --statistics-sizes=1000000 the same sessions with the statistics window opened at the end
+//   --only                     only the sizes given on the command line (the others' lists
+//                              are emptied: --only --list-sizes=N runs the list alone)
 //   --wm                       run openbox on the display
 //   --drop-caches              empty the whole page cache (root) rather than the files'
 //   --program=PATH             another build of the program
@@ -66,10 +70,19 @@ int main(int argc, char** argv) {
     options.coldSizes = {1'000'000};
     options.sessionSizes = {0, 1'000'000};
     options.writeBackSize = 1'000'000;
+    options.listSizes = {1'000'000};
+    options.statisticsSizes = {1'000'000};
     if (largeRunsWanted()) {
         options.startupSizes.push_back(kLargeSize);
         options.sessionSizes.push_back(kLargeSize);
+        options.listSizes.push_back(kLargeSize);
+        options.statisticsSizes.push_back(kLargeSize);
     }
+    // With --only, every list not given on the command line is empty.
+    bool only = false;
+    long long writeBackGiven = -1;
+    bool sizesGiven = false, coldGiven = false, sessionGiven = false, listGiven = false,
+         statisticsGiven = false;
     options.dropAllCaches = qEnvironmentVariable("CW_BENCH_DROP_CACHES") == QLatin1String("1");
     std::string out, filter = ".", value;
     bool windowManager = false;
@@ -85,12 +98,24 @@ int main(int argc, char** argv) {
             // The other programs' flags (format, interleaving, min time) mean nothing here.
         } else if (startsWith(a, "--sizes=", value)) {
             options.startupSizes = sizeList(value);
+            sizesGiven = true;
         } else if (startsWith(a, "--cold-sizes=", value)) {
             options.coldSizes = sizeList(value);
+            coldGiven = true;
         } else if (startsWith(a, "--session-sizes=", value)) {
             options.sessionSizes = sizeList(value);
+            sessionGiven = true;
         } else if (startsWith(a, "--writeback-size=", value)) {
             options.writeBackSize = std::atoll(value.c_str());
+            writeBackGiven = options.writeBackSize;
+        } else if (startsWith(a, "--list-sizes=", value)) {
+            options.listSizes = sizeList(value);
+            listGiven = true;
+        } else if (startsWith(a, "--statistics-sizes=", value)) {
+            options.statisticsSizes = sizeList(value);
+            statisticsGiven = true;
+        } else if (std::strcmp(a, "--only") == 0) {
+            only = true;
         } else if (startsWith(a, "--program=", value)) {
             options.program = value;
         } else if (std::strcmp(a, "--wm") == 0) {
@@ -104,6 +129,18 @@ int main(int argc, char** argv) {
                          a);
             return 2;
         }
+    }
+    if (only) {
+        for (auto [list, wasGiven] : {std::pair{&options.startupSizes, sizesGiven},
+                                      std::pair{&options.coldSizes, coldGiven},
+                                      std::pair{&options.sessionSizes, sessionGiven},
+                                      std::pair{&options.listSizes, listGiven},
+                                      std::pair{&options.statisticsSizes, statisticsGiven}}) {
+            if (!wasGiven) {
+                list->clear();
+            }
+        }
+        options.writeBackSize = std::max(0LL, writeBackGiven);
     }
     if (!std::filesystem::exists(options.floorProgram)) {
         options.floorProgram.clear();
@@ -160,6 +197,21 @@ int main(int argc, char** argv) {
             runs({"Screen_WriteBackMove", "Screen_MoveNextNoEdit", "Screen_WriteBackSyncs"})) {
             std::fprintf(stderr, "bench_screen: write-backs at %lld\n", options.writeBackSize);
             scenarios.writeBack(options.writeBackSize);
+        }
+        if (runs({"Screen_ListOpen", "Screen_ListDrag", "Screen_ListFilterFirst",
+                  "Screen_ListFilterWhole", "Screen_ListSortFirst", "Screen_ListSortWhole",
+                  "Screen_ListSortAgainFirst", "Screen_ListSortAgainWhole", "Screen_ListEnter",
+                  "Screen_ListSessionPeak"})) {
+            for (const long long size : options.listSizes) {
+                std::fprintf(stderr, "bench_screen: album list sessions at %lld\n", size);
+                scenarios.listSessions(size, false);
+            }
+        }
+        if (runs({"Screen_StatisticsOpen", "Screen_StatisticsSessionPeak"})) {
+            for (const long long size : options.statisticsSizes) {
+                std::fprintf(stderr, "bench_screen: statistics sessions at %lld\n", size);
+                scenarios.listSessions(size, true);
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_screen: %s\n", e.what());

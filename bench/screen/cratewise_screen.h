@@ -50,21 +50,27 @@ public:
     void close();
     const std::string& error() const { return error_; }
 
-private:
+    // For the drivers of the program's other windows (the list, the statistics).
+    xcb_window_t mainWindow() const { return main_; }
+    // The insides of the Artist and Title boxes, as one image.
     Image recordTexts();
-    bool locateMainWindow();
     // Opens a menu of the main window by its access key and waits until it is up.
     bool openMenu(char accessKey);
+    // Gives the window the keyboard, and the program a moment to take it, unless it has it.
+    void focusOn(xcb_window_t window);
+    // The program moved the keyboard itself (it raised a window): the next focusOn gives it.
+    void focusMoved() { focused_ = 0; }
+    // The program's windows as seen, for a failure's message.
+    std::string windowsSeen() const;
+
+private:
+    bool locateMainWindow();
     bool openFind();
     // A window mapped after the given time that is none of the program's known ones.
     const TrackedWindow* newWindowSince(Clock::time_point since, bool popup) const;
     bool waitUnmapped(xcb_window_t window, std::chrono::milliseconds timeout);
     double elapsedMs(Clock::time_point from) const;
-    // Gives the window the keyboard, and the program a moment to take it, unless it has it.
-    void focusOn(xcb_window_t window);
     bool fail(const std::string& what);
-    // The program's windows as seen, for a failure's message.
-    std::string windowsSeen() const;
 
     XClient& x_;
     ProgramRun& run_;

@@ -1,5 +1,7 @@
 #include "pixels.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -68,6 +70,57 @@ int differingColumns(const Image& a, const Image& b) {
         }
     }
     return columns;
+}
+
+int lastInkColumn(const Image& image, std::uint32_t background) {
+    for (int x = image.width - 1; x >= 0; --x) {
+        for (int y = 0; y < image.height; ++y) {
+            if (distance(image.at(x, y), background) > kUnlike) {
+                return x;
+            }
+        }
+    }
+    return -1;
+}
+
+int darkPixels(const Image& image) {
+    int dark = 0;
+    for (const std::uint32_t p : image.pixels) {
+        dark += luminance(p) < kDark;
+    }
+    return dark;
+}
+
+int colouredPixels(const Image& image) {
+    // The spread of a pixel's channels: anti-aliased gray text and frames stay well below.
+    constexpr int kColoured = 80;
+    int coloured = 0;
+    for (const std::uint32_t p : image.pixels) {
+        const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > kColoured;
+    }
+    return coloured;
+}
+
+bool writePpm(const Image& image, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        return false;
+    }
+    std::fprintf(f, "P6\n%d %d\n255\n", image.width, image.height);
+    for (const std::uint32_t p : image.pixels) {
+        const unsigned char rgb[] = {static_cast<unsigned char>(p >> 16),
+                                     static_cast<unsigned char>(p >> 8),
+                                     static_cast<unsigned char>(p)};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    return std::fclose(f) == 0;
+}
+
+void dumpForLooking(const std::string& name, const Image& image) {
+    if (const char* folder = std::getenv("CW_BENCH_SCREEN_DUMP")) {
+        writePpm(image, std::string(folder) + "/" + name + ".ppm");
+    }
 }
 
 int inkOnPaper(const Image& image) {

@@ -34,6 +34,9 @@ ProgramRun::ProgramRun(const std::string& program, const std::string& folder,
             dup2(out, STDERR_FILENO);
         }
         setenv("DISPLAY", display.c_str(), 1);
+        // Its settings (the album list's place and columns) in its folder: each run starts
+        // from what the driver set up, never from the user's.
+        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
         // The real desktop platform, at its layout's own size.
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         for (const char* v : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",

@@ -310,6 +310,29 @@ void XClient::click(xcb_window_t window, int x, int y) {
     xcb_flush(conn_);
 }
 
+void XClient::moveTo(xcb_window_t window, int x, int y) {
+    int left = 0, top = 0;
+    rootPosition(window, left, top);
+    xcb_test_fake_input(conn_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                        std::int16_t(left + x), std::int16_t(top + y), 0);
+    xcb_flush(conn_);
+}
+
+void XClient::press(xcb_window_t window, int x, int y) {
+    moveTo(window, x, y);
+    fake(XCB_BUTTON_PRESS, 1);
+    xcb_flush(conn_);
+}
+
+void XClient::release() {
+    fake(XCB_BUTTON_RELEASE, 1);
+    xcb_flush(conn_);
+}
+
+bool XClient::screenSize(int& width, int& height) {
+    return size(root_, width, height);
+}
+
 void XClient::focus(xcb_window_t window) {
     xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     xcb_flush(conn_);

@@ -42,6 +42,7 @@ namespace keys {
 inline constexpr std::uint32_t F2 = 0xffbf, F3 = 0xffc0, F5 = 0xffc2, F6 = 0xffc3;
 inline constexpr std::uint32_t Return = 0xff0d, Escape = 0xff1b, Tab = 0xff09, End = 0xff57;
 inline constexpr std::uint32_t Alt = 0xffe9, Control = 0xffe3, Shift = 0xffe1;
+inline constexpr std::uint32_t Home = 0xff50, Delete = 0xffff, Down = 0xff54;
 } // namespace keys
 
 // The driver's own connection to the X server: it watches every top-level window come and
@@ -79,6 +80,13 @@ public:
     bool type(const std::string& text);
     // A click of the first button at (x, y) in the window.
     void click(xcb_window_t window, int x, int y);
+    // A drag in parts: the first button pressed at (x, y) in the window, the pointer moved
+    // there with it held, and let go.
+    void press(xcb_window_t window, int x, int y);
+    void moveTo(xcb_window_t window, int x, int y);
+    void release();
+    // The screen's size in pixels.
+    bool screenSize(int& width, int& height);
     void focus(xcb_window_t window);
     void move(xcb_window_t window, int x, int y);
     // What the close box does: asks the window to close (WM_DELETE_WINDOW).

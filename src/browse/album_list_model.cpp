@@ -281,6 +281,12 @@ void AlbumListModel::poll() {
         if (top_.empty() && job_->topReady()) {
             top_ = job_->top();
             dropCache();
+            // The first screenful's rows are known now: the view, which painted them pending,
+            // is to read them, not wait for the whole order's first keys seconds later.
+            const std::int64_t known = std::min<std::int64_t>(std::int64_t(top_.size()), rows_);
+            if (known > 0) {
+                emit dataChanged(index(0, 0), index(int(known - 1), kListColumnCount - 1));
+            }
         }
         const std::int64_t had = orderRows_;
         orderRows_ = job_->orderReady();

@@ -301,4 +301,48 @@ TEST_F(AlbumListTest, AConcurrentWriterNeverShowsARowFromTwoStates) {
     EXPECT_GT(writes.load(), 20); // the writer did write meanwhile
 }
 
+// A view paints what data() gives when it is told rows changed. A sorted order's first
+// screenful comes from a top read well before the whole order's first keys; its rows must be
+// announced as soon as they are known, or the table shows them pending until the whole order
+// has sorted every range (seconds at 10M).
+TEST_F(AlbumListTest, TheSortedFirstScreenfulIsAnnouncedAsSoonAsItIsKnown) {
+    std::vector<Album> albums;
+    for (int i = 0; i < 40000; ++i) { // the whole order takes far longer than the top
+        albums.push_back({QStringLiteral("Artist %1").arg((i * 7919) % 40000), "T", "L"});
+    }
+    addAlbums(albums);
+    AlbumListModel model(path, sideBySide());
+    constexpr int kScreen = 30;
+    // What a view shows: each row's Artist as read when the model last announced the row.
+    std::vector<QString> shown(kScreen);
+    const auto reread = [&](int first, int last) {
+        for (int r = std::max(first, 0); r <= std::min(last, kScreen - 1); ++r) {
+            shown[size_t(r)] = model.data(model.index(r, 0)).toString();
+        }
+    };
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { reread(0, kScreen - 1); });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { reread(a.row(), b.row()); });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { reread(first, last); });
+    ListQuery q;
+    q.sortColumn = Field::Artist;
+    model.setQuery(q);
+    int staleRow = -1;
+    // After every turn of the event loop until the whole order is read: no row whose place is
+    // known still shown as it was before.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (int r = 0; r < kScreen && staleRow < 0; ++r) {
+                if (model.keyAt(r) && shown[size_t(r)] != model.data(model.index(r, 0))) {
+                    staleRow = r;
+                }
+            }
+            return staleRow >= 0 || !model.isReading();
+        },
+        20000));
+    EXPECT_EQ(staleRow, -1) << "row " << staleRow << " was known but still shown as \""
+                            << shown[size_t(std::max(staleRow, 0))].toStdString() << "\"";
+}
+
 } // namespace

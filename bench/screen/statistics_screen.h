@@ -1,0 +1,20 @@
+#pragma once
+
+#include "cratewise_screen.h"
+#include "x_client.h"
+
+#include <string>
+
+namespace cw::bench::screen {
+
+// When the statistics window showed, in ms from the menu item's key; -1 for what was not seen.
+struct StatisticsTimes {
+    double mapped = -1;  // the "Collection Statistics" window mapped
+    double charted = -1; // its first tab's chart drawn: bars in colour, read the same twice
+};
+
+// Report > Statistics… from the main window's menu (Alt+P, then S), timed to the first tab's
+// chart painted. On failure error says what was seen.
+StatisticsTimes openStatistics(XClient& x, CratewiseScreen& main, std::string& error);
+
+} // namespace cw::bench::screen
