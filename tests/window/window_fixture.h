@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -67,6 +68,13 @@ protected:
     }
 
     TempCurrentDir dir;
+    // What the windows keep in the settings (the album list's place) stays in the test's
+    // folder, never the user's.
+    bool settingsInDir_ = [this] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        return true;
+    }();
     QString path = dir.file(QStringLiteral("Cratewise Data.cwf"));
     RecordingWindowServices services;
     std::unique_ptr<frmDataEnt> window;
