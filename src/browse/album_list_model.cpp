@@ -233,6 +233,14 @@ void AlbumListModel::startJob() {
     emit progressed();
 }
 
+void AlbumListModel::showJobsOrderAfresh() {
+    top_ = job_->top();
+    dropCache();
+    if (rows_ > 0) {
+        emit dataChanged(index(0, 0), index(int(rows_ - 1), kListColumnCount - 1));
+    }
+}
+
 void AlbumListModel::poll() {
     std::erase_if(retiring_, [](const auto& j) { return j->finished(); });
     if (!job_ || (complete_ && job_->finished())) {
@@ -255,11 +263,7 @@ void AlbumListModel::poll() {
         job_ = std::move(shownOrder_);
         orderRows_ = shownOrderRows_;
         complete_ = true;
-        top_ = job_->top();
-        dropCache();
-        if (rows_ > 0) {
-            emit dataChanged(index(0, 0), index(int(rows_ - 1), kListColumnCount - 1));
-        }
+        showJobsOrderAfresh();
     } else if (shownOrder_) {
         orderRows_ = job_->orderReady();
         complete_ = job_->orderComplete() || job_->finished();
@@ -271,11 +275,7 @@ void AlbumListModel::poll() {
             // The new order replaces the one shown, row for row: no reset, so the place and
             // the selection stay.
             shownOrder_.reset();
-            top_ = job_->top();
-            dropCache();
-            if (rows_ > 0) {
-                emit dataChanged(index(0, 0), index(int(rows_ - 1), kListColumnCount - 1));
-            }
+            showJobsOrderAfresh();
         }
     } else {
         if (top_.empty() && job_->topReady()) {

@@ -84,6 +84,8 @@ private:
     };
     void startJob();
     void poll();
+    // The job's sorted order in place of the one shown, row for row, every row read again.
+    void showJobsOrderAfresh();
     void publishRows(std::int64_t rows);
     const Page& page(int index) const;
     void readPage(int index, Page& out) const;

@@ -1,5 +1,6 @@
 #include "store/album_list_reads.h"
 
+#include "store/bit_mix.h"
 #include "store/key_ranges.h"
 #include "store/sqlite_database.h"
 
@@ -33,28 +34,19 @@ struct OrderBatch {
     std::string bytes;
 };
 
-std::uint64_t mix(std::uint64_t h) noexcept {
-    h ^= h >> 30;
-    h *= 0xbf58476d1ce4e5b9ULL;
-    h ^= h >> 27;
-    h *= 0x94d049bb133111ebULL;
-    h ^= h >> 31;
-    return h;
-}
-
 // One row's share of an order's content: its key and its value exactly as read, so two reads
 // agree only on the same pairs (and then, sorted, give the same order).
 std::uint64_t rowContent(std::int64_t key, int type, std::int64_t integer, double real,
                          const char* bytes, std::size_t length) noexcept {
-    std::uint64_t h = mix(std::uint64_t(key) * 0x9e3779b97f4a7c15ULL + std::uint64_t(type));
+    std::uint64_t h = mixBits(std::uint64_t(key) * 0x9e3779b97f4a7c15ULL + std::uint64_t(type));
     if (type == ColumnFloat) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &real, sizeof bits);
-        h = mix(h ^ bits);
+        h = mixBits(h ^ bits);
     } else if (type == ColumnInteger) {
-        h = mix(h ^ std::uint64_t(integer));
+        h = mixBits(h ^ std::uint64_t(integer));
     } else if (type == ColumnText || type == ColumnBlob) {
-        h = mix(h ^ std::hash<std::string_view>{}(std::string_view(bytes, length)));
+        h = mixBits(h ^ std::hash<std::string_view>{}(std::string_view(bytes, length)));
     }
     return h;
 }
@@ -295,41 +287,34 @@ std::optional<std::uint64_t> readListOrderContent(Database& db, const Keyset& ke
     const std::vector<KeyRange> ranges = orderRanges(keys, readers.size());
     const QByteArray sql = listOrderContentInRangeSql(filter, column);
     std::atomic<std::uint64_t> content{0};
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    readers.run([&](unsigned slot) {
-        Database& conn = readers.connection(slot);
-        const ListCancel::Attached attached(cancel, conn);
-        for (std::size_t i = next++; i < ranges.size() && !cancel.cancelled(); i = next++) {
-            try {
-                Statement s = conn.prepare(sql);
-                ResetOnExit use(s);
-                bindListFilter(s, filter);
-                s.bind(2, ranges[i].low).bind(3, ranges[i].high);
-                std::uint64_t sum = 0;
-                std::string bytes;
-                for (int row = 0; s.step(); ++row) {
-                    bytes.clear();
-                    const ValueRead v = readValue(s, bytes);
-                    sum += rowContent(s.columnInt64(1), v.type, v.integer, v.real, bytes.data(),
-                                      v.length);
-                    if (row % kRowsPerLook == 0 && cancel.cancelled()) {
-                        return;
-                    }
-                }
-                content += sum;
-            } catch (...) {
-                if (!cancel.cancelled()) {
-                    const std::lock_guard hold(failureLock);
-                    failure = failure ? failure : std::current_exception();
-                    cancel.cancel();
+    try {
+        readers.runEach(ranges.size(), [&](unsigned slot, std::size_t i) {
+            Database& conn = readers.connection(slot);
+            const ListCancel::Attached attached(cancel, conn);
+            if (cancel.cancelled()) {
+                return;
+            }
+            Statement s = conn.prepare(sql);
+            ResetOnExit use(s);
+            bindListFilter(s, filter);
+            s.bind(2, ranges[i].low).bind(3, ranges[i].high);
+            std::uint64_t sum = 0;
+            std::string bytes;
+            for (int row = 0; s.step(); ++row) {
+                bytes.clear();
+                const ValueRead v = readValue(s, bytes);
+                sum +=
+                    rowContent(s.columnInt64(1), v.type, v.integer, v.real, bytes.data(), v.length);
+                if (row % kRowsPerLook == 0 && cancel.cancelled()) {
+                    return;
                 }
             }
+            content += sum;
+        });
+    } catch (...) {
+        if (!cancel.cancelled()) {
+            throw;
         }
-    });
-    if (failure) {
-        std::rethrow_exception(failure);
     }
     if (cancel.cancelled()) {
         return std::nullopt;

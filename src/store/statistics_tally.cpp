@@ -1,5 +1,6 @@
 #include "store/statistics_tally.h"
 
+#include "store/bit_mix.h"
 #include "store/collection_statistics.h"
 #include "store/sqlite_database.h"
 #include "store/utf8_fold.h"
@@ -22,15 +23,6 @@ constexpr std::size_t kValueCacheLimit = 1024;
 constexpr std::int64_t kUnixEpochJulianDay = 2440588;
 constexpr std::int64_t kLowestYear = -32768;
 constexpr std::int64_t kHighestYear = 32767;
-
-std::uint64_t mix(std::uint64_t h) noexcept {
-    h ^= h >> 30;
-    h *= 0xbf58476d1ce4e5b9ULL;
-    h ^= h >> 27;
-    h *= 0x94d049bb133111ebULL;
-    h ^= h >> 31;
-    return h;
-}
 
 unsigned shardOf(std::uint64_t fingerprint) {
     return unsigned(fingerprint >> 58) % FingerprintCounts::kShards;
@@ -145,7 +137,7 @@ std::uint64_t foldedFingerprint(QByteArrayView utf8) noexcept {
         }
         h = (h ^ std::uint64_t(cp)) * kPrime;
     }
-    h = mix(h);
+    h = mixBits(h);
     return h == 0 ? 1 : h;
 }
 
