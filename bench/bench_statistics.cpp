@@ -115,7 +115,7 @@ void Floor_StatisticsScan_Threads(benchmark::State& state) {
 
 // Every statistic of the window, from the store, as the window's worker asks for them.
 void StatisticsCount(benchmark::State& state) {
-    Database db = openCatalogueForReading(cachedCatalogue(state.range(0)));
+    Database db = openCatalogueForCounting(cachedCatalogue(state.range(0)));
     CollectionStatistics s;
     for (auto _ : state) {
         s = countCollection(db);
@@ -167,7 +167,7 @@ BENCHMARK(StatisticsPeakMemory)->Apply(statisticsSizes)->Iterations(1);
 int memoryProbe(long long count) {
     tuneAllocator();
     const QString path = cachedCatalogue(count);
-    Database db = openCatalogueForReading(path);
+    Database db = openCatalogueForCounting(path);
     const long long baseline = peakResidentBytes();
     const CollectionStatistics s = countCollection(db);
     benchmark::DoNotOptimize(s.albums);

@@ -1,7 +1,5 @@
 #include "statistics/statistics_counter.h"
 
-#include "store/catalogue_file.h"
-
 #include <QMetaObject>
 
 namespace cw {
@@ -28,10 +26,7 @@ void StatisticsCounter::start() {
         QString failure;
         try {
             if (!db_) {
-                db_.emplace(openCatalogueForReading(path_));
-                // It reads its share of the rows once each count: a large page cache would
-                // only hold pages never read again.
-                db_->exec("PRAGMA cache_size = -256");
+                db_.emplace(openCatalogueForCounting(path_));
             }
             StatisticsRequest request;
             request.cancel = &cancel_;

@@ -1,5 +1,7 @@
 #include "store/collection_statistics.h"
 
+#include "store/catalogue_file.h"
+#include "store/commonest_texts.h"
 #include "store/key_ranges.h"
 #include "store/process_memory.h"
 #include "store/sqlite_database.h"
@@ -17,6 +19,7 @@ namespace {
 
 // A few ranges a connection, so one slow range does not hold the others up.
 constexpr unsigned kRangesPerReader = 4;
+constexpr int kCountCacheKib = 32;
 
 struct Bounds {
     bool any = false;
@@ -66,63 +69,25 @@ TextGroups smallGroups(const std::unordered_map<std::uint64_t, SmallGroup>& grou
     return out;
 }
 
-// The commonest of counts, their spellings read from their first albums on db (still in the
-// state that was counted).
-TextGroups commonest(const FingerprintCounts& counts, const KeyedCount& none, unsigned n,
-                     const Database& db, const char* sql) {
-    // The commonest kept as the entries go by, never a copy of them all.
-    const auto order = [](const FingerprintCounts::Entry& a, const FingerprintCounts::Entry& b) {
-        return before(a.albums, a.firstKey, b.albums, b.firstKey);
-    };
-    std::vector<FingerprintCounts::Entry> kept;
-    kept.reserve(n + 1);
-    counts.forEach([&](const FingerprintCounts::Entry& e) {
-        // The heap's front is the least of those kept.
-        if (kept.size() < n || (n > 0 && order(e, kept.front()))) {
-            kept.push_back(e);
-            std::push_heap(kept.begin(), kept.end(), order);
-            if (kept.size() > n) {
-                std::pop_heap(kept.begin(), kept.end(), order);
-                kept.pop_back();
-            }
-        }
-    });
-    std::sort(kept.begin(), kept.end(), order);
-    TextGroups out;
-    out.distinct = counts.distinct();
-    out.none = none.albums;
-    out.noneFirstKey = none.firstKey;
-    Statement s = db.prepare(sql);
-    for (const FingerprintCounts::Entry& e : kept) {
-        ResetOnExit use(s);
-        s.bind(1, e.firstKey);
-        out.groups.push_back(
-            {s.step() ? s.columnText(0) : QString(), std::int64_t(e.albums), e.firstKey});
-    }
-    return out;
-}
-
 void tallyAll(const SideReaders& readers, const std::vector<KeyRange>& ranges,
-              std::vector<RangeTally>& tallies, FingerprintCounts& artists,
-              FingerprintCounts& labels, const std::atomic<bool>* cancel) {
+              const KeyPieces& keyPieces, std::vector<RangeTally>& tallies,
+              FingerprintCounts& artists, FingerprintCounts& labels,
+              const std::atomic<bool>* cancel) {
     readers.runEach(ranges.size(), [&](unsigned slot, std::size_t i) {
         const QLocale locale; // each thread its own copy
-        tallyRange(readers.connection(slot), ranges[i], tallies[slot], artists, labels, locale,
-                   cancel);
+        tallyRange(readers.connection(slot), ranges[i], keyPieces, tallies[slot], artists, labels,
+                   locale, cancel);
     });
 }
 
-CollectionStatistics summarise(const RangeTally& t, const FingerprintCounts& artists,
-                               const FingerprintCounts& labels, unsigned n, const Database& db) {
+CollectionStatistics summarise(const RangeTally& t, CommonestTexts commonest) {
     CollectionStatistics out;
     out.albums = t.albums;
     out.value = {t.value.albums, t.value.numbers, t.value.albums - t.value.numbers, t.value.sum};
     out.mediaTypes = smallGroups(t.media, t.noMedia);
     out.musicTypes = smallGroups(t.music, t.noMusic);
-    out.artists =
-        commonest(artists, t.noArtist, n, db, "SELECT Artist FROM Alblums WHERE Alblum_ID = ?1");
-    out.labels =
-        commonest(labels, t.noLabel, n, db, "SELECT Label FROM Alblums WHERE Alblum_ID = ?1");
+    out.artists = std::move(commonest.artists);
+    out.labels = std::move(commonest.labels);
     for (const auto& [year, count] : t.years.ascending()) {
         out.years.push_back({year, count.albums, count.firstKey});
     }
@@ -159,6 +124,12 @@ unsigned statisticsReaders(std::int64_t records, const SideReading& reading) {
     return std::min(byRecords, std::max(1u, std::thread::hardware_concurrency()));
 }
 
+Database openCatalogueForCounting(const QString& path) {
+    Database db = openCatalogueForReading(path);
+    db.keepScanMemorySmall(kCountCacheKib);
+    return db;
+}
+
 CollectionStatistics countCollection(Database& db, const StatisticsRequest& request) {
     // The bounds only place the cuts; the first and last ranges are open, so every album of
     // the state read below is in one of them.
@@ -169,12 +140,13 @@ CollectionStatistics countCollection(Database& db, const StatisticsRequest& requ
         const unsigned pieces = readers.size() == 1 ? 1 : readers.size() * kRangesPerReader;
         const std::vector<KeyRange> ranges =
             evenRanges(bounds.least, bounds.any ? bounds.greatest : bounds.least, pieces);
-        FingerprintCounts artists(bounds.least);
-        FingerprintCounts labels(bounds.least);
+        const KeyPieces keyPieces(bounds.least, bounds.any ? bounds.greatest : bounds.least);
+        FingerprintCounts artists;
+        FingerprintCounts labels;
         std::vector<RangeTally> tallies(readers.size());
         unsigned readersUsed = readers.size();
         try {
-            tallyAll(readers, ranges, tallies, artists, labels, request.cancel);
+            tallyAll(readers, ranges, keyPieces, tallies, artists, labels, request.cancel);
         } catch (const DbError&) {
             if (readers.size() == 1) {
                 throw;
@@ -187,7 +159,8 @@ CollectionStatistics countCollection(Database& db, const StatisticsRequest& requ
             readersUsed = 1;
             const QLocale locale;
             for (const KeyRange& range : ranges) {
-                tallyRange(db, range, tallies[0], artists, labels, locale, request.cancel);
+                tallyRange(db, range, keyPieces, tallies[0], artists, labels, locale,
+                           request.cancel);
             }
         }
         RangeTally all = std::move(tallies[0]);
@@ -195,7 +168,8 @@ CollectionStatistics countCollection(Database& db, const StatisticsRequest& requ
             all.merge(tallies[i]);
             tallies[i] = RangeTally();
         }
-        out = summarise(all, artists, labels, request.commonest, db);
+        out = summarise(all, commonestTexts(artists, all.noArtist, labels, all.noLabel,
+                                            request.commonest, keyPieces, db, request.cancel));
         out.dataVersion = db.dataVersion();
         out.readers = readersUsed;
     }

@@ -103,9 +103,13 @@ unsigned statisticsReaders(std::int64_t records, const SideReading& reading = {}
 // A count stopped through StatisticsRequest::cancel.
 struct CountCancelled {};
 
+// A connection to count the catalogue at path on (and to read it otherwise while the counts
+// are shown): a count reads its share of the rows once, so a page cache would only hold them.
+Database openCatalogueForCounting(const QString& path);
+
 // Counts the whole catalogue db has open in one pass over its rows, from one committed state
 // however many connections read key ranges side by side. Memory grows with the number of
-// distinct artists and labels (16 bytes each, in tables kept at most 70% full), not with the
+// distinct artists and labels (about 13 bytes each: see FingerprintCounts), not with the
 // albums. Throws DbError naming the file; CountCancelled when request.cancel was set.
 CollectionStatistics countCollection(Database& db, const StatisticsRequest& request = {});
 

@@ -19,6 +19,7 @@ namespace {
 constexpr unsigned kMinReaders = 4;
 constexpr unsigned kMaxReaders = 16;
 constexpr std::int64_t kRecordsPerReader = 1'000'000;
+constexpr int kSideCacheKib = 32;
 // A try fails while a writer commits; writers commit in well under a millisecond, so a few
 // tries nearly always do. After this long the catalogue's own connection reads alone.
 constexpr std::chrono::milliseconds kMaxPinning{1000};
@@ -27,8 +28,8 @@ constexpr std::chrono::microseconds kBusyPause{250};
 std::unique_ptr<Database> openReader(const QString& file, Database::Mode mode) {
     try {
         auto conn = std::make_unique<Database>(Database::open(file, mode));
-        // A side reader scans its range once; a page cache would only hold memory.
-        conn->queryInt("PRAGMA cache_size = -128");
+        // A side reader scans its range once: a page cache or lookaside would only hold memory.
+        conn->keepScanMemorySmall(kSideCacheKib);
         registerGeneralCollation(*conn);
         registerKeyCollector(*conn);
         // Its waits are the caller's: a lock it cannot have at once is tried again later. It

@@ -257,6 +257,12 @@ namespace {
 void configureSqliteOnce() {
     static const bool configured = [] {
         sqlite3_config(SQLITE_CONFIG_PMASZ, 64u);
+        // No page cache allocated ahead (20 pages, 87 KB a connection by default): the side
+        // readers' caches are smaller than that, and pages come as they are read.
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        // Nothing reads SQLite's memory statistics, and keeping them takes one lock for every
+        // allocation of every connection: readers side by side would wait on it.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         return true;
     }();
     (void)configured;
@@ -410,6 +416,11 @@ bool Database::isImmutable() const {
 
 std::int64_t Database::dataVersion() const {
     return queryInt("PRAGMA data_version");
+}
+
+void Database::keepScanMemorySmall(int cacheKib) {
+    sqlite3_db_config(db(), SQLITE_DBCONFIG_LOOKASIDE, nullptr, 0, 0);
+    queryInt(("PRAGMA cache_size = -" + std::to_string(cacheKib)).c_str());
 }
 
 void Database::setBusyTimeout(int milliseconds) {

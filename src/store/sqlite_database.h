@@ -97,6 +97,10 @@ public:
     void setBusyTimeout(int milliseconds);
     int busyTimeout() const;
 
+    // For a connection that only scans: no lookaside memory (about 120 KB a connection kept
+    // for small allocations that a scan hardly makes) and a page cache of cacheKib.
+    void keepScanMemorySmall(int cacheKib);
+
     // Makes whatever runs on this connection stop soon with an interrupted error. Safe from
     // any thread while the connection is open.
     void interrupt() const noexcept;

@@ -17,16 +17,11 @@ constexpr char kRowsSql[] =
     "SELECT Alblum_ID, MediaType, MusicType, YearRecorded, DatePurchased, Value, Artist, Label "
     "FROM Alblums WHERE Alblum_ID BETWEEN ?1 AND ?2";
 constexpr int kCancelCheckRows = 1024;
-constexpr std::size_t kBatchItems = 64;
 // Values in other forms are parsed once a range, up to this many; beyond, each as it comes.
 constexpr std::size_t kValueCacheLimit = 1024;
 constexpr std::int64_t kUnixEpochJulianDay = 2440588;
 constexpr std::int64_t kLowestYear = -32768;
 constexpr std::int64_t kHighestYear = 32767;
-
-unsigned shardOf(std::uint64_t fingerprint) {
-    return unsigned(fingerprint >> 58) % FingerprintCounts::kShards;
-}
 
 // 1970-01-01 plus z days as a proleptic Gregorian date (H. Hinnant's algorithm).
 void civilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) noexcept {
@@ -151,105 +146,6 @@ void KeyedCount::merge(const KeyedCount& other) {
     albums += other.albums;
 }
 
-void FingerprintCounts::Batch::add(std::uint64_t fingerprint, std::int64_t key) {
-    std::vector<Item>& items = pending_[shardOf(fingerprint)];
-    if (items.capacity() == 0) {
-        items.reserve(kBatchItems);
-    }
-    items.push_back({fingerprint, key});
-    if (items.size() == kBatchItems) {
-        counts_.apply(shardOf(fingerprint), items);
-        items.clear();
-    }
-}
-
-void FingerprintCounts::Batch::flush() {
-    for (unsigned i = 0; i < kShards; ++i) {
-        if (!pending_[i].empty()) {
-            counts_.apply(i, pending_[i]);
-            pending_[i].clear();
-        }
-    }
-}
-
-void FingerprintCounts::setKey(Shard& s, Slot& slot, std::int64_t key) const {
-    // Unsigned, so a key below base_ wraps far out of range too.
-    const std::uint64_t offset = std::uint64_t(key) - std::uint64_t(base_);
-    if (offset < kFar) {
-        if (slot.firstKey == kFar) {
-            s.far.erase(slot.fingerprint);
-        }
-        slot.firstKey = std::uint32_t(offset);
-    } else {
-        slot.firstKey = kFar;
-        s.far[slot.fingerprint] = key;
-    }
-}
-
-void FingerprintCounts::place(Shard& s, std::uint64_t fingerprint, std::int64_t key,
-                              std::uint32_t n) const {
-    const std::size_t mask = s.table.size() - 1;
-    for (std::size_t i = std::size_t(fingerprint) & mask;; i = (i + 1) & mask) {
-        Slot& e = s.table[i];
-        if (e.fingerprint == fingerprint) {
-            e.albums += n;
-            if (key < keyOf(s, e)) {
-                setKey(s, e, key);
-            }
-            return;
-        }
-        if (e.fingerprint == 0) {
-            e.fingerprint = fingerprint;
-            e.albums = n;
-            setKey(s, e, key);
-            ++s.used;
-            return;
-        }
-    }
-}
-
-void FingerprintCounts::apply(unsigned shard, const std::vector<Item>& items) {
-    Shard& s = shards_[shard];
-    const std::lock_guard hold(s.lock);
-    for (const Item& item : items) {
-        // Kept at most 70% full, so a probe stays short.
-        if ((s.used + 1) * 10 > s.table.size() * 7) {
-            std::vector<Slot> old(std::max<std::size_t>(64, s.table.size() * 2));
-            old.swap(s.table);
-            s.used = 0;
-            for (const Slot& e : old) {
-                if (e.fingerprint != 0) {
-                    // Moved as it is: the far map is keyed by fingerprint, not by place.
-                    const std::size_t mask = s.table.size() - 1;
-                    std::size_t i = std::size_t(e.fingerprint) & mask;
-                    while (s.table[i].fingerprint != 0) {
-                        i = (i + 1) & mask;
-                    }
-                    s.table[i] = e;
-                    ++s.used;
-                }
-            }
-        }
-        place(s, item.fingerprint, item.key, 1);
-    }
-}
-
-std::int64_t FingerprintCounts::distinct() const {
-    std::int64_t n = 0;
-    for (const Shard& s : shards_) {
-        n += std::int64_t(s.used);
-    }
-    return n;
-}
-
-void FingerprintCounts::clear() {
-    for (Shard& s : shards_) {
-        std::vector<Slot>().swap(s.table);
-        s.used = 0;
-        std::unordered_map<std::uint64_t, std::int64_t>().swap(s.far);
-    }
-}
-
 void RangeTally::merge(const RangeTally& o) {
     albums += o.albums;
     value.merge(o.value);
@@ -266,8 +162,9 @@ void RangeTally::merge(const RangeTally& o) {
     noLabel.merge(o.noLabel);
 }
 
-void tallyRange(Database& db, const KeyRange& range, RangeTally& tally, FingerprintCounts& artists,
-                FingerprintCounts& labels, const QLocale& locale, const std::atomic<bool>* cancel) {
+void tallyRange(Database& db, const KeyRange& range, const KeyPieces& pieces, RangeTally& tally,
+                FingerprintCounts& artists, FingerprintCounts& labels, const QLocale& locale,
+                const std::atomic<bool>* cancel) {
     Statement s = db.prepare(kRowsSql);
     ResetOnExit reset(s);
     s.bind(1, range.low).bind(2, range.high);
@@ -338,13 +235,13 @@ void tallyRange(Database& db, const KeyRange& range, RangeTally& tally, Fingerpr
         if (artist.isEmpty()) {
             tally.noArtist.add(key);
         } else {
-            artistBatch.add(foldedFingerprint(artist), key);
+            artistBatch.add(foldedFingerprint(artist), pieces.pieceOf(key));
         }
         const QByteArrayView label = s.columnUtf8(7);
         if (label.isEmpty()) {
             tally.noLabel.add(key);
         } else {
-            labelBatch.add(foldedFingerprint(label), key);
+            labelBatch.add(foldedFingerprint(label), pieces.pieceOf(key));
         }
     }
 }

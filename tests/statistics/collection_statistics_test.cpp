@@ -326,6 +326,62 @@ TEST(CollectionCount, AgreesWithAPlainModelOfTheRows) {
     }
 }
 
+// Rows whose artists and labels mostly share one count, so the commonest end among ties: keys
+// step by keyStep, and a last album far beyond widens the pieces of keys the counts keep, so
+// that many ties are first met in one piece. A few texts counted more often first appear late.
+std::vector<Row> tiedRows(int count, int keyStep, std::int64_t farKey) {
+    std::mt19937 rng(11);
+    std::vector<Row> rows;
+    for (int i = 1; i <= count; ++i) {
+        // Each text four times; the last tenth of the rows go to a few with six albums each.
+        const bool late = i > count - count / 10;
+        const int t = late ? (i % 6) : i % (count / 4);
+        const QString artist =
+            (late ? QStringLiteral("Late %1") : QStringLiteral("Artist %1")).arg(t);
+        const QString label =
+            (late ? QStringLiteral("late label %1") : QStringLiteral("LABEL %1")).arg(t / 2);
+        rows.push_back({std::int64_t(i) * keyStep, artist, label, {}, {}, {}, {}, {}});
+    }
+    std::shuffle(rows.begin(), rows.end() - count / 10, rng);
+    for (int i = 0; i < count; ++i) {
+        rows[std::size_t(i)].key = std::int64_t(i + 1) * keyStep; // keys in order again
+    }
+    rows.push_back({farKey, QStringLiteral("Far"), QStringLiteral("far"), {}, {}, {}, {}, {}});
+    return rows;
+}
+
+TEST(CollectionCount, ChoosesAmongTiesByTheirFirstAlbumsAsAPlainModelDoes) {
+    struct Case {
+        const char* name;
+        int rows;
+        int keyStep;
+        std::int64_t farKey;
+    };
+    const Case cases[] = {
+        {"every key its own piece", 1200, 1, 1300},
+        {"ties first met in one wide piece", 1200, 1, std::int64_t(1) << 40},
+        {"a few keys a piece", 2400, 5, 1'000'000},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
+        createCatalogueFile(path);
+        const std::vector<Row> rows = tiedRows(c.rows, c.keyStep, c.farKey);
+        test::execSql(path, insertSql(rows).constData());
+        Database db = openCatalogueForReading(path);
+        for (const unsigned commonest : {3u, 20u}) {
+            for (const unsigned readers : {1u, 4u}) {
+                StatisticsRequest request;
+                request.commonest = commonest;
+                request.reading = SideReading{0, readers};
+                EXPECT_EQ(test::describe(countCollection(db, request)),
+                          test::describe(model(rows, commonest)))
+                    << c.name << ", " << commonest << " commonest, " << readers << " readers";
+            }
+        }
+    }
+}
+
 TEST(CollectionCount, SaysWhichStateItCountedAndStopsWhenCancelled) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Cratewise Data.cwf"));
