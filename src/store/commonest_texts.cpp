@@ -37,14 +37,14 @@ Choice choose(const FingerprintCounts& counts, unsigned n) {
     if (n == 0) {
         return c;
     }
+    if (counts.distinct() <= std::int64_t(n)) {
+        counts.forEachWhere([](std::uint64_t, std::uint16_t) { return true; },
+                            [&](const FingerprintCounts::Entry& e) { c.sure.push_back(e); });
+        return c;
+    }
     std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> largest;
-    const auto all = [](std::uint64_t, std::uint16_t) {
-        return true;
-    };
-    std::size_t entries = 0;
     counts.forEachWhere(
         [&](std::uint64_t albums, std::uint16_t) {
-            ++entries;
             if (largest.size() < n) {
                 largest.push(albums);
             } else if (albums > largest.top()) {
@@ -54,23 +54,17 @@ Choice choose(const FingerprintCounts& counts, unsigned n) {
             return false;
         },
         [](const FingerprintCounts::Entry&) {});
-    if (entries <= n) {
-        counts.forEachWhere(all, [&](const FingerprintCounts::Entry& e) { c.sure.push_back(e); });
-        return c;
-    }
     const std::uint64_t nth = largest.top();
-    counts.forEachWhere([nth](std::uint64_t albums, std::uint16_t) { return albums > nth; },
-                        [&](const FingerprintCounts::Entry& e) { c.sure.push_back(e); });
-    // The ties by the piece they were first met in: the boundary is the piece in which the
-    // ones wanted run out.
-    const std::size_t wanted = n - c.sure.size();
+    // The sure ones, and the ties counted by the piece they were first met in: the boundary
+    // is the piece in which the ones wanted run out.
     std::vector<std::uint32_t> perPiece(KeyPieces::kMaxPieces, 0);
     counts.forEachWhere(
         [&](std::uint64_t albums, std::uint16_t piece) {
             perPiece[piece] += albums == nth ? 1 : 0;
-            return false;
+            return albums > nth;
         },
-        [](const FingerprintCounts::Entry&) {});
+        [&](const FingerprintCounts::Entry& e) { c.sure.push_back(e); });
+    const std::size_t wanted = n - c.sure.size();
     std::size_t before = 0;
     std::uint32_t boundary = 0;
     while (before + perPiece[boundary] < wanted) {

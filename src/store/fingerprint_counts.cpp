@@ -13,7 +13,9 @@ constexpr unsigned kShardShift = 58;
 // A thread hands a shard this many fingerprints at a time.
 constexpr std::size_t kBatchItems = 32;
 // At most this full (in hundredths), so a look-up stays a few cells long.
-constexpr std::size_t kMaxLoadPercent = 85;
+constexpr std::size_t kMaxLoadPercent = 80;
+// A shard's table doubles while it has fewer cells.
+constexpr std::size_t kDoublingBelow = 2048;
 
 } // namespace
 
@@ -49,29 +51,6 @@ std::uint64_t FingerprintCounts::identityOf(std::uint64_t fingerprint) noexcept 
     return ((fingerprint >> kShardShift) << kKeptBits) | (fingerprint & kKeptMask);
 }
 
-void FingerprintCounts::Table::split(std::uint64_t kept, std::size_t& place,
-                                     std::uint64_t& quotient) const {
-    const std::uint64_t high = kept >> low;
-    std::uint64_t part = 0;
-    // Divisions by constants, which the compiler makes multiplications.
-    switch (parts) {
-    case 4:
-        quotient = high >> 2;
-        break;
-    case 5:
-        quotient = high / 5;
-        break;
-    case 6:
-        quotient = high / 6;
-        break;
-    default:
-        quotient = high / 7;
-        break;
-    }
-    part = high - quotient * parts;
-    place = std::size_t((part << low) | (kept & ((std::uint64_t(1) << low) - 1)));
-}
-
 std::uint64_t FingerprintCounts::Table::join(std::size_t place, std::uint64_t quotient) const {
     const std::uint64_t high = quotient * parts + (std::uint64_t(place) >> low);
     return (high << low) | (std::uint64_t(place) & ((std::uint64_t(1) << low) - 1));
@@ -80,30 +59,30 @@ std::uint64_t FingerprintCounts::Table::join(std::size_t place, std::uint64_t qu
 std::uint64_t FingerprintCounts::Table::kept(std::size_t pos) const {
     const std::uint64_t slot = cells[pos];
     const std::size_t n = size();
-    const std::size_t place = (pos + n - std::size_t(slot & kDistanceMask)) % n;
+    const auto distance = std::size_t(slot & kDistanceMask);
+    const std::size_t place = pos >= distance ? pos - distance : pos + n - distance;
     return join(place, slot >> quotientShift());
 }
 
-std::optional<std::size_t> FingerprintCounts::Table::find(std::uint64_t keptBits) const {
+std::size_t FingerprintCounts::Table::find(std::uint64_t keptBits) const {
     if (cells.empty()) {
-        return std::nullopt;
+        return kNowhere;
     }
-    std::size_t pos = 0;
-    std::uint64_t quotient = 0;
-    split(keptBits, pos, quotient);
+    const auto [place, quotient] = spot(keptBits);
+    std::size_t pos = place;
     const std::size_t n = size();
     for (std::uint64_t distance = 0; distance <= kDistanceMask; ++distance) {
         const std::uint64_t slot = cells[pos];
         // Past an empty slot, or one nearer its own place, the entry would have been met.
         if (slot == 0 || (slot & kDistanceMask) < distance) {
-            return std::nullopt;
+            return kNowhere;
         }
         if ((slot & kDistanceMask) == distance && (slot >> quotientShift()) == quotient) {
             return pos;
         }
         pos = pos + 1 == n ? 0 : pos + 1;
     }
-    return std::nullopt;
+    return kNowhere;
 }
 
 void FingerprintCounts::Table::allocate() {
@@ -112,9 +91,8 @@ void FingerprintCounts::Table::allocate() {
 }
 
 std::optional<FingerprintCounts::Loose> FingerprintCounts::Table::place(Loose entry) {
-    std::size_t pos = 0;
-    std::uint64_t quotient = 0;
-    split(entry.kept, pos, quotient);
+    const auto [place, quotient] = spot(entry.kept);
+    std::size_t pos = place;
     std::uint64_t held = (quotient << quotientShift()) | (entry.field << kDistanceBits);
     std::uint16_t heldPiece = entry.piece;
     std::uint64_t distance = 0;
@@ -152,7 +130,11 @@ void FingerprintCounts::Shard::grow(std::optional<Loose> extra) {
     next.low = table.low;
     next.parts = table.parts;
     for (;;) {
-        if (next.parts == 7) {
+        // Small tables double (moving every entry costs more than those cells save); large
+        // ones grow by a fifth to a quarter, where the memory is.
+        if (next.size() < kDoublingBelow) {
+            ++next.low;
+        } else if (next.parts == 7) {
             next.parts = 4;
             ++next.low;
         } else {
@@ -187,9 +169,9 @@ void FingerprintCounts::Shard::count(std::uint64_t kept, std::uint64_t albums,
     if (table.cells.empty()) {
         table.allocate();
     }
-    if (const std::optional<std::size_t> found = table.find(kept)) {
-        std::uint64_t& cell = table.cells[*found];
-        table.pieces[*found] = std::min(table.pieces[*found], piece);
+    if (const std::size_t found = table.find(kept); found != Table::kNowhere) {
+        std::uint64_t& cell = table.cells[found];
+        table.pieces[found] = std::min(table.pieces[found], piece);
 
         const std::uint64_t field = (cell >> kDistanceBits) & table.fieldMask();
         if ((field & table.largeFlag()) != 0) {
@@ -242,18 +224,27 @@ void FingerprintCounts::Batch::flush() {
 }
 
 void FingerprintCounts::apply(unsigned shard,
-                              std::vector<std::pair<std::uint64_t, std::uint16_t>>& items) {
-    // Few values (labels, a collection's main artists) fill a batch with the same few: sorted
-    // outside the lock, each is counted once, at its least piece.
-    std::sort(items.begin(), items.end());
+                              const std::vector<std::pair<std::uint64_t, std::uint16_t>>& items) {
     Shard& s = shards_[shard];
     const std::lock_guard hold(s.lock);
-    for (std::size_t i = 0; i < items.size();) {
-        std::size_t j = i + 1;
-        while (j < items.size() && items[j].first == items[i].first) {
-            ++j;
+    // The batch's cells are fetched from memory together, not one miss after another while
+    // the other threads wait for the lock.
+    if (!s.table.cells.empty()) {
+        for (const auto& item : items) {
+            const std::size_t place = s.table.spot(item.first & kKeptMask).place;
+            __builtin_prefetch(&s.table.cells[place], 1);
+            __builtin_prefetch(&s.table.pieces[place], 1);
         }
-        s.count(items[i].first & kKeptMask, j - i, items[i].second);
+    }
+    // A field with few values (labels, a collection's main artists) fills a batch with runs of
+    // the same one: each run is counted once, at its least piece.
+    for (std::size_t i = 0; i < items.size();) {
+        std::uint16_t piece = items[i].second;
+        std::size_t j = i + 1;
+        for (; j < items.size() && items[j].first == items[i].first; ++j) {
+            piece = std::min(piece, items[j].second);
+        }
+        s.count(items[i].first & kKeptMask, j - i, piece);
         i = j;
     }
 }

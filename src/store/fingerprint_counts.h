@@ -36,8 +36,9 @@ private:
 // Each takes 10 bytes: a shard's table is Robin Hood open addressing whose place stands for
 // the low bits of the fingerprint, so a cell keeps only the rest of them (62 of the 64 bits
 // are told apart), the count and its distance from its place in 8 bytes, and its first piece
-// in 2 beside it; a count too large for its cell is kept aside. Tables grow by a fifth to a
-// quarter at a time and are kept at most 85% full: about 13 bytes a text whatever their number.
+// in 2 beside it; a count too large for its cell is kept aside. Tables double while small,
+// then grow by a seventh to a quarter at a time, and are kept at most 80% full: about 14 bytes
+// a text whatever their number (a table of 16-byte entries doubling at 70% took 31).
 class FingerprintCounts {
 public:
     static constexpr unsigned kShards = 64;
@@ -111,11 +112,37 @@ private:
         std::uint64_t fieldMask() const { return (std::uint64_t(1) << (low + 4)) - 1; }
         std::uint64_t largeFlag() const { return std::uint64_t(1) << (low + 3); }
         void allocate();
-        void split(std::uint64_t kept, std::size_t& place, std::uint64_t& quotient) const;
+        struct Spot {
+            std::size_t place;
+            std::uint64_t quotient;
+        };
+        Spot spot(std::uint64_t kept) const {
+            const std::uint64_t high = kept >> low;
+            std::uint64_t quotient = 0;
+            // Divisions by constants, which the compiler makes multiplications.
+            switch (parts) {
+            case 4:
+                quotient = high >> 2;
+                break;
+            case 5:
+                quotient = high / 5;
+                break;
+            case 6:
+                quotient = high / 6;
+                break;
+            default:
+                quotient = high / 7;
+                break;
+            }
+            const std::uint64_t part = high - quotient * parts;
+            return {std::size_t((part << low) | (kept & ((std::uint64_t(1) << low) - 1))),
+                    quotient};
+        }
         std::uint64_t join(std::size_t place, std::uint64_t quotient) const;
         std::uint64_t kept(std::size_t pos) const;
-        // Where an entry is, or none.
-        std::optional<std::size_t> find(std::uint64_t kept) const;
+        static constexpr std::size_t kNowhere = ~std::size_t(0);
+        // Where an entry is, or kNowhere.
+        std::size_t find(std::uint64_t kept) const;
         // Places an entry that is not in the table (Robin Hood: it takes the cell of one
         // nearer its own place, which moves on); the entry left without a cell when one
         // would lie too far past its place.
@@ -132,8 +159,7 @@ private:
         // Moves every entry (and extra) into the next larger table they all fit in.
         void grow(std::optional<Loose> extra);
     };
-    // Counts a batch (sorted first, so each fingerprint is looked up once a batch).
-    void apply(unsigned shard, std::vector<std::pair<std::uint64_t, std::uint16_t>>& items);
+    void apply(unsigned shard, const std::vector<std::pair<std::uint64_t, std::uint16_t>>& items);
 
     std::array<Shard, kShards> shards_;
 };

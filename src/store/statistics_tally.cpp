@@ -231,17 +231,18 @@ void tallyRange(Database& db, const KeyRange& range, const KeyPieces& pieces, Ra
             tally.noDate.add(key);
         }
 
+        const std::uint16_t piece = pieces.pieceOf(key);
         const QByteArrayView artist = s.columnUtf8(6);
         if (artist.isEmpty()) {
             tally.noArtist.add(key);
         } else {
-            artistBatch.add(foldedFingerprint(artist), pieces.pieceOf(key));
+            artistBatch.add(foldedFingerprint(artist), piece);
         }
         const QByteArrayView label = s.columnUtf8(7);
         if (label.isEmpty()) {
             tally.noLabel.add(key);
         } else {
-            labelBatch.add(foldedFingerprint(label), pieces.pieceOf(key));
+            labelBatch.add(foldedFingerprint(label), piece);
         }
     }
 }
