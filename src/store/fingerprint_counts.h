@@ -38,7 +38,7 @@ private:
 // are told apart), the count and its distance from its place in 8 bytes, and its first piece
 // in 2 beside it; a count too large for its cell is kept aside. Tables double while small,
 // then grow by a seventh to a quarter at a time, and are kept at most 80% full: about 14 bytes
-// a text whatever their number (a table of 16-byte entries doubling at 70% took 31).
+// a text whatever their number (16-byte entries in tables doubling at 70% took about 35).
 class FingerprintCounts {
 public:
     static constexpr unsigned kShards = 64;
