@@ -33,8 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Few matches in a classic catalogue: a word pair no generated title or artist holds.
-const QString kRareTerm = QStringLiteral("Wolves 99");
 constexpr int kScreenRows = 30;
 
 double seconds(Clock::time_point since) {
@@ -93,7 +91,7 @@ void paint(QTableView* table) {
 ListQuery rareFilter() {
     ListQuery q;
     q.filter.kind = ListFilter::Kind::Contains;
-    q.filter.term = kRareTerm;
+    q.filter.term = rareTerm();
     return q;
 }
 
@@ -252,7 +250,7 @@ const char kFloorSortSql[] = "SELECT Artist, Alblum_ID FROM Alblums WHERE Alblum
 std::int64_t floorRange(RawConnection& c, const char* sql, std::int64_t low, std::int64_t high,
                         std::int64_t limit) {
     sqlite3_stmt* s = c.prepare(sql);
-    const QByteArray term = kRareTerm.toUtf8();
+    const QByteArray term = rareTerm().toUtf8();
     sqlite3_bind_text(s, 1, term.constData(), int(term.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 2, low);
     sqlite3_bind_int64(s, 3, high);

@@ -69,6 +69,11 @@ KeyGaps benchGaps() {
                                                                        : KeyGaps::None;
 }
 
+QString rareTerm() {
+    return benchKind() == CatalogueKind::LongTail ? QStringLiteral("Velvet Tides")
+                                                  : QStringLiteral("Wolves 99");
+}
+
 QString cacheFolder() {
     static const QString folder = [] {
         QString path = qEnvironmentVariable("CW_BENCH_DATA");

@@ -64,6 +64,11 @@ inline QString hitArtist() {
     return QString::fromLatin1(kMiddleArtist).toUpper();
 }
 
+// What the album list's filter benchmarks look for: a few hundred albums of the benchmarks'
+// kind at 1M, ten times as many at 10M (classic "Wolves 99": 632 and 6,203; long-tail "Velvet
+// Tides", an artist name of its pool: 444 and 4,494), and nothing with a "q" before it.
+QString rareTerm();
+
 // A private copy of the cached catalogue for benchmarks that write, made on first use in this
 // run and removed at exit, so the cached file stays as generated. Copies with different tags
 // are different files (a floor that switches the journal mode has one of its own).

@@ -14,6 +14,8 @@
 //   --writeback-size=1000000   write-backs timed and their syncs counted (0: none)
 //   --list-sizes=1000000       album list sessions: open, drags, filter, sort, Enter
 //   --statistics-sizes=1000000 the same sessions with the statistics window opened at the end
+//                              and, beside them, sessions that open only the statistics window
+//                              after the first record, each paired with one that only shows it
 //   --only                     only the sizes given on the command line (the others' lists
 //                              are emptied: --only --list-sizes=N runs the list alone)
 //   --wm                       run openbox on the display
@@ -22,6 +24,8 @@
 // Beside each start-up and move it runs screen_floor, a bare Qt window doing the same, whose
 // figures (Screen_Floor*) are the floors of the program's.
 // CW_BENCH_LARGE=1 adds 10M albums to every list; CW_BENCH_KIND picks the catalogues' kind.
+// The sessions' folders (a copy of the catalogue each, removed when its sessions end, and the
+// program's log) go in CW_BENCH_WORK, else in screen-sessions beside the bin folder.
 #include "bench_data.h"
 #include "scenarios.h"
 #include "x_server.h"
@@ -211,6 +215,13 @@ int main(int argc, char** argv) {
             for (const long long size : options.statisticsSizes) {
                 std::fprintf(stderr, "bench_screen: statistics sessions at %lld\n", size);
                 scenarios.listSessions(size, true);
+            }
+        }
+        if (runs({"Screen_StatisticsAloneOpen", "Screen_StatisticsAloneSessionPeak",
+                  "Screen_FirstRecordSessionPeak"})) {
+            for (const long long size : options.statisticsSizes) {
+                std::fprintf(stderr, "bench_screen: statistics-alone sessions at %lld\n", size);
+                scenarios.statisticsAloneSessions(size);
             }
         }
     } catch (const std::exception& e) {

@@ -6,7 +6,6 @@
 #include "scenarios.h"
 #include "statistics_screen.h"
 
-#include <QDir>
 #include <QString>
 #include <algorithm>
 
@@ -15,9 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Few matches in a classic catalogue, as bench_album_list filters by ("Wolves 99"); the filter
-// compares without case, and the driver types lower case.
-const std::string kRareTerm = "wolves 99";
 // Where each drag's motions take the handle, in turn, as fractions of its travel.
 const std::vector<double> kDragPlaces = {0.25, 0.5, 0.75, 1.0, 0.5, 0.25, 0.75, 0.0};
 constexpr int kEnters = 5;
@@ -26,24 +22,15 @@ double mib(long kib) {
     return kib < 0 ? -1 : double(kib) / 1024.0;
 }
 
-// The copy of a catalogue goes when the sessions end (a 10M copy is more than a gigabyte).
-struct ListCatalogueCopy {
-    explicit ListCatalogueCopy(std::string p) : path(std::move(p)) {}
-    std::string path;
-    ListCatalogueCopy(const ListCatalogueCopy&) = delete;
-    ListCatalogueCopy& operator=(const ListCatalogueCopy&) = delete;
-    ~ListCatalogueCopy() { removeCatalogue(QString::fromStdString(path)); }
-};
-
 } // namespace
 
 void Scenarios::listSessions(long long size, bool withStatistics) {
     const std::string folder = prepareFolder(size, withStatistics ? "statistics" : "list");
-    const ListCatalogueCopy copy(catalogueIn(folder));
+    const CatalogueCopy copy(catalogueIn(folder));
     auto& peaks = withStatistics ? statisticsPeaks_ : listPeaks_;
     for (int rep = 0; rep < options_.repetitions; ++rep) {
         // The list keeps its place and columns in the settings: each session starts afresh.
-        QDir(QString::fromStdString(folder) + QStringLiteral("/Cratewise")).removeRecursively();
+        forgetSettings(folder);
         if (const double peak = listSessionOnce(size, folder, withStatistics); peak > 0) {
             peaks[size].push_back(peak);
         }
@@ -95,7 +82,9 @@ double Scenarios::listSessionOnce(long long size, const std::string& folder, boo
         results_.counter("Screen_ListDrag", size, "max_ms", percentile(drags, 100));
     }
     stage("drags");
-    const ListTimes filtered = list.filter(kRareTerm);
+    // bench_album_list's term for the catalogue's kind; the filter compares without case, and
+    // the driver types lower case.
+    const ListTimes filtered = list.filter(rareTerm().toLower().toStdString());
     add("Screen_ListFilterFirst", filtered.first);
     add("Screen_ListFilterWhole", filtered.whole);
     stage("filter");

@@ -2,6 +2,7 @@
 
 #include "x_server.h"
 
+#include <QDir>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -12,6 +13,13 @@
 #include <unistd.h>
 
 namespace cw::bench::screen {
+
+void forgetSettings(const std::string& folder) {
+    const QDir dir(QString::fromStdString(folder));
+    for (const QString& sub : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QDir(dir.filePath(sub)).removeRecursively();
+    }
+}
 
 ProgramRun::ProgramRun(const std::string& program, const std::string& folder,
                        const std::string& display, const std::vector<std::string>& wrapper) {

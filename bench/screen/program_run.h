@@ -10,6 +10,10 @@
 
 namespace cw::bench::screen {
 
+// Removes the settings the runs in folder wrote (every folder in it, whatever the program's
+// organisation is called), so the next run there starts as a new user's would.
+void forgetSettings(const std::string& folder);
+
 // One run of the real program: started in its folder on the driver's display, its output
 // kept in a log file there, its peak memory read from /proc while it runs and from the
 // kernel's accounting when it ends.

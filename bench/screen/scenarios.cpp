@@ -7,6 +7,7 @@
 #include "program_run.h"
 #include "store/catalogue_schema.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cstdio>
@@ -22,18 +23,17 @@ using namespace std::chrono_literals;
 
 constexpr auto kStartTimeout = 60s;
 
-// The copy of a catalogue a scenario ran on goes when the scenario ends (a 10M copy is more
-// than a gigabyte); the program's log stays in the folder.
-struct CatalogueCopy {
-    explicit CatalogueCopy(QString p) : path(std::move(p)) {}
-    QString path;
-    CatalogueCopy(const CatalogueCopy&) = delete;
-    CatalogueCopy& operator=(const CatalogueCopy&) = delete;
-    ~CatalogueCopy() { removeCatalogue(path); }
-};
-
 double mib(long kib) {
     return kib < 0 ? -1 : double(kib) / 1024.0;
+}
+
+// Where the sessions' folders go: CW_BENCH_WORK, else beside the build's bin folder. Never the
+// catalogues' folder, which another build's driver may be using at the same time.
+QString sessionsFolder() {
+    const QString given = qEnvironmentVariable("CW_BENCH_WORK");
+    return given.isEmpty() ? QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                             QStringLiteral("/../screen-sessions"))
+                           : given;
 }
 
 // fsync and fdatasync calls in an strace -c summary.
@@ -67,7 +67,7 @@ std::string Scenarios::catalogueIn(const std::string& folder) const {
 }
 
 std::string Scenarios::prepareFolder(long long size, const std::string& purpose) const {
-    const QString folder = QDir(cacheFolder())
+    const QString folder = QDir(sessionsFolder())
                                .filePath(QStringLiteral("screen-%1-%2-%3")
                                              .arg(QString::fromStdString(purpose),
                                                   QLatin1String(kindName(benchKind())))
@@ -94,7 +94,7 @@ std::string Scenarios::prepareFolder(long long size, const std::string& purpose)
 
 void Scenarios::startup(long long size) {
     const std::string folder = prepareFolder(size, "startup");
-    const CatalogueCopy copy(QString::fromStdString(catalogueIn(folder)));
+    const CatalogueCopy copy(catalogueIn(folder));
     startupRuns(size, folder, false);
     if (!options_.floorProgram.empty()) {
         startupRuns(size, folder, true);
@@ -203,7 +203,7 @@ std::vector<std::string> Scenarios::filesForColdStart(long long size, const std:
 
 void Scenarios::coldStartup(long long size) {
     const std::string folder = prepareFolder(size, "cold");
-    const CatalogueCopy copy(QString::fromStdString(catalogueIn(folder)));
+    const CatalogueCopy copy(catalogueIn(folder));
     const std::vector<std::string> files = filesForColdStart(size, folder);
     // Each cold start is followed by a warm one, so the two see the same moment of the
     // machine; three times the usual repetitions, as a cold start varies more.
@@ -245,7 +245,7 @@ void Scenarios::coldStartup(long long size) {
 
 void Scenarios::session(long long size) {
     const std::string folder = prepareFolder(size, "session");
-    const CatalogueCopy copy(QString::fromStdString(catalogueIn(folder)));
+    const CatalogueCopy copy(catalogueIn(folder));
     // Every figure of a session is a median over sessions, the peak's highest among them its
     // range's top.
     for (int rep = 0; rep < options_.repetitions; ++rep) {
@@ -345,7 +345,7 @@ void Scenarios::sessionOnce(long long size, const std::string& folder) {
 
 void Scenarios::writeBack(long long size) {
     const std::string folder = prepareFolder(size, "writeback");
-    const CatalogueCopy copy(QString::fromStdString(catalogueIn(folder)));
+    const CatalogueCopy copy(catalogueIn(folder));
     constexpr int kEdits = 100;
     // One run timed, then two under strace: edits and moves, and the same moves alone.
     auto runOnce = [&](bool edit, const std::vector<std::string>& wrapper, bool timed) {

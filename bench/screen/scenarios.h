@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench_data.h"
 #include "results.h"
 #include "x_client.h"
 
@@ -22,6 +23,16 @@ struct Options {
     bool dropAllCaches = false;
 };
 
+// The copy of a catalogue a scenario ran on goes when the scenario ends (a 10M copy is more
+// than a gigabyte); the program's log stays in the folder.
+struct CatalogueCopy {
+    explicit CatalogueCopy(std::string p) : path(std::move(p)) {}
+    std::string path;
+    CatalogueCopy(const CatalogueCopy&) = delete;
+    CatalogueCopy& operator=(const CatalogueCopy&) = delete;
+    ~CatalogueCopy() { removeCatalogue(QString::fromStdString(path)); }
+};
+
 // The figures, each from runs of the real program on the driver's display.
 class Scenarios {
 public:
@@ -34,6 +45,10 @@ public:
     // The album list worked through (list_scenarios.cpp), withStatistics: then the statistics
     // window opened too; repetitions sessions, each its own run of the program.
     void listSessions(long long size, bool withStatistics);
+    // What a new user does to look at the collection (statistics_scenarios.cpp): sessions that
+    // open only the statistics window after the first record, each beside one that only shows
+    // the first record; repetitions of each, in turn.
+    void statisticsAloneSessions(long long size);
 
 private:
     // A fresh folder for the program holding a copy of the catalogue (none for size 0).
@@ -46,6 +61,9 @@ private:
     void sessionOnce(long long size, const std::string& folder);
     // One album list session; its peak memory in MiB, or -1 when it failed.
     double listSessionOnce(long long size, const std::string& folder, bool withStatistics);
+    // One session up to the first record, then the statistics window or not; its peak memory
+    // in MiB, or -1 when it failed.
+    double statisticsAloneOnce(long long size, const std::string& folder, bool withStatistics);
 
     const Options& options_;
     XClient& x_;
