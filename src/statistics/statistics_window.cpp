@@ -86,7 +86,7 @@ StatisticsWindow::StatisticsWindow(WindowServices& services, QString cataloguePa
             setCursor(Qt::BusyCursor);
         }
     });
-    resize(960, 640);
+    resize(840, 560);
 }
 
 StatisticsWindow::~StatisticsWindow() = default;

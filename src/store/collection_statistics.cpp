@@ -19,7 +19,7 @@ namespace {
 
 // A few ranges a connection, so one slow range does not hold the others up.
 constexpr unsigned kRangesPerReader = 4;
-constexpr int kCountCacheKib = 32;
+constexpr int kCountCacheKib = 16;
 
 struct Bounds {
     bool any = false;

@@ -207,7 +207,7 @@ void FingerprintCounts::Batch::add(std::uint64_t fingerprint, std::uint16_t piec
     if (items.capacity() == 0) {
         items.reserve(kBatchItems);
     }
-    items.emplace_back(fingerprint, piece);
+    items.push_back({fingerprint, piece});
     if (items.size() == kBatchItems) {
         counts_.apply(shard, items);
         items.clear();
@@ -223,15 +223,14 @@ void FingerprintCounts::Batch::flush() {
     }
 }
 
-void FingerprintCounts::apply(unsigned shard,
-                              const std::vector<std::pair<std::uint64_t, std::uint16_t>>& items) {
+void FingerprintCounts::apply(unsigned shard, const std::vector<Pending>& items) {
     Shard& s = shards_[shard];
     const std::lock_guard hold(s.lock);
     // The batch's cells are fetched from memory together, not one miss after another while
     // the other threads wait for the lock.
     if (!s.table.cells.empty()) {
         for (const auto& item : items) {
-            const std::size_t place = s.table.spot(item.first & kKeptMask).place;
+            const std::size_t place = s.table.spot(item.fingerprint & kKeptMask).place;
             __builtin_prefetch(&s.table.cells[place], 1);
             __builtin_prefetch(&s.table.pieces[place], 1);
         }
@@ -239,12 +238,12 @@ void FingerprintCounts::apply(unsigned shard,
     // A field with few values (labels, a collection's main artists) fills a batch with runs of
     // the same one: each run is counted once, at its least piece.
     for (std::size_t i = 0; i < items.size();) {
-        std::uint16_t piece = items[i].second;
+        std::uint16_t piece = items[i].piece;
         std::size_t j = i + 1;
-        for (; j < items.size() && items[j].first == items[i].first; ++j) {
-            piece = std::min(piece, items[j].second);
+        for (; j < items.size() && items[j].fingerprint == items[i].fingerprint; ++j) {
+            piece = std::min(piece, items[j].piece);
         }
-        s.count(items[i].first & kKeptMask, j - i, piece);
+        s.count(items[i].fingerprint & kKeptMask, j - i, piece);
         i = j;
     }
 }

@@ -54,6 +54,13 @@ public:
         std::uint16_t firstPiece = 0;
     };
 
+    // A fingerprint waiting in a batch, in 10 bytes: every reader holds 128 batches.
+    struct [[gnu::packed]] Pending {
+        std::uint64_t fingerprint;
+        std::uint16_t piece;
+    };
+    static_assert(sizeof(Pending) == 10);
+
     // A thread's own batches.
     class Batch {
     public:
@@ -66,7 +73,7 @@ public:
 
     private:
         FingerprintCounts& counts_;
-        std::array<std::vector<std::pair<std::uint64_t, std::uint16_t>>, kShards> pending_;
+        std::array<std::vector<Pending>, kShards> pending_;
     };
 
     // Runs f(entry) for every entry for which keep(albums, firstPiece) holds, in no order.
@@ -159,7 +166,7 @@ private:
         // Moves every entry (and extra) into the next larger table they all fit in.
         void grow(std::optional<Loose> extra);
     };
-    void apply(unsigned shard, const std::vector<std::pair<std::uint64_t, std::uint16_t>>& items);
+    void apply(unsigned shard, const std::vector<Pending>& items);
 
     std::array<Shard, kShards> shards_;
 };
