@@ -4,6 +4,7 @@
 #include "list_screen.h"
 #include "program_run.h"
 #include "scenarios.h"
+#include "session_peaks.h"
 #include "statistics_screen.h"
 
 #include <QString>
@@ -17,10 +18,6 @@ using namespace std::chrono_literals;
 // Where each drag's motions take the handle, in turn, as fractions of its travel.
 const std::vector<double> kDragPlaces = {0.25, 0.5, 0.75, 1.0, 0.5, 0.25, 0.75, 0.0};
 constexpr int kEnters = 5;
-
-double mib(long kib) {
-    return kib < 0 ? -1 : double(kib) / 1024.0;
-}
 
 } // namespace
 
@@ -57,11 +54,9 @@ double Scenarios::listSessionOnce(long long size, const std::string& folder, boo
             results_.add(name, size, ms);
         }
     };
-    long highestStage = -1;
+    SessionPeaks peaks(results_, run, peakFigure, size);
     auto stage = [&](const char* name) {
-        const long peak = run.statusKib("VmHWM");
-        highestStage = std::max(highestStage, peak);
-        results_.counter(peakFigure, size, std::string(name) + "_MiB", mib(peak));
+        peaks.stage(name);
     };
     const std::string where = (withStatistics ? "statistics session at " : "list session at ") +
                               std::to_string(size) + ": ";
@@ -124,7 +119,7 @@ double Scenarios::listSessionOnce(long long size, const std::string& folder, boo
     if (!list.error().empty()) {
         results_.note(where + list.error());
     }
-    const long lastSample = run.statusKib("VmHWM");
+    peaks.beforeClose();
     screen.close();
     if (!run.waitForExit(60s, x_)) {
         results_.note(where + "the program did not end after its close box");
@@ -133,9 +128,7 @@ double Scenarios::listSessionOnce(long long size, const std::string& folder, boo
     if (!list.error().empty()) {
         return -1; // a session cut short is not the session's peak
     }
-    // As the whole session's peak: the kernel's, the samples', the steps' (see sessionOnce).
-    const double peak =
-        mib(std::max({run.maxRssKib(), lastSample, run.sampledPeakKib(), highestStage}));
+    const double peak = peaks.peakMiB();
     results_.add(peakFigure, size, peak, "MiB");
     return peak;
 }

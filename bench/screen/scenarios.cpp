@@ -5,6 +5,7 @@
 #include "cratewise_screen.h"
 #include "file_cache.h"
 #include "program_run.h"
+#include "session_peaks.h"
 #include "store/catalogue_schema.h"
 
 #include <QCoreApplication>
@@ -22,10 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kStartTimeout = 60s;
-
-double mib(long kib) {
-    return kib < 0 ? -1 : double(kib) / 1024.0;
-}
 
 // Where the sessions' folders go: CW_BENCH_WORK, else beside the build's bin folder. Never the
 // catalogues' folder, which another build's driver may be using at the same time.
@@ -261,11 +258,9 @@ void Scenarios::sessionOnce(long long size, const std::string& folder) {
     ProgramRun run(options_.program, folder, display_);
     CratewiseScreen screen(x_, run);
     const std::string figure = "Screen_SessionPeak";
-    long highestStage = -1;
+    SessionPeaks peaks(results_, run, figure, size);
     auto stage = [&](const char* name) {
-        const long peak = run.statusKib("VmHWM");
-        highestStage = std::max(highestStage, peak);
-        results_.counter(figure, size, std::string(name) + "_MiB", mib(peak));
+        peaks.stage(name);
     };
     StartupTimes t;
     if (!screen.waitForFirstRecord(size == 0, t, kStartTimeout)) {
@@ -324,18 +319,13 @@ void Scenarios::sessionOnce(long long size, const std::string& folder) {
         stage("title_report");
     }
     stage("before_close");
-    const long lastSample = run.statusKib("VmHWM");
+    peaks.beforeClose();
     screen.close();
     if (!run.waitForExit(60s, x_)) {
         results_.note("the program did not end after the session at " + std::to_string(size));
         return;
     }
-    // The highest of the kernel's peak at the end, the peaks read after each step and the
-    // resident size sampled all along: the kernel updates its peak only now and then, and
-    // memory handed back in between (a large free) escapes it.
-    results_.add(figure, size,
-                 mib(std::max({run.maxRssKib(), lastSample, run.sampledPeakKib(), highestStage})),
-                 "MiB");
+    results_.add(figure, size, peaks.peakMiB(), "MiB");
     results_.counter(figure, size, "wait4_MiB", mib(run.maxRssKib()));
     results_.counter(figure, size, "sampled_rss_MiB", mib(run.sampledPeakKib()));
     if (!screen.error().empty()) {

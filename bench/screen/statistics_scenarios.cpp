@@ -5,6 +5,7 @@
 #include "cratewise_screen.h"
 #include "program_run.h"
 #include "scenarios.h"
+#include "session_peaks.h"
 #include "statistics_screen.h"
 
 #include <algorithm>
@@ -20,10 +21,6 @@ constexpr auto kShownFor = 300ms;
 // stay after theirs (their window's open and kShownFor), so whatever the start-up still does
 // after its first record is in both peaks.
 constexpr auto kBaselineFor = 1500ms;
-
-double mib(long kib) {
-    return kib < 0 ? -1 : double(kib) / 1024.0;
-}
 
 } // namespace
 
@@ -57,11 +54,9 @@ double Scenarios::statisticsAloneOnce(long long size, const std::string& folder,
     const std::string where =
         (withStatistics ? "statistics-alone session at " : "first-record session at ") +
         std::to_string(size) + ": ";
-    long highestStage = -1;
+    SessionPeaks peaks(results_, run, figure, size);
     auto stage = [&](const char* name) {
-        const long peak = run.statusKib("VmHWM");
-        highestStage = std::max(highestStage, peak);
-        results_.counter(figure, size, std::string(name) + "_MiB", mib(peak));
+        peaks.stage(name);
     };
     StartupTimes t;
     if (!screen.waitForFirstRecord(size == 0, t, 120s)) {
@@ -86,7 +81,7 @@ double Scenarios::statisticsAloneOnce(long long size, const std::string& folder,
         x_.idle(kBaselineFor);
         stage("idle");
     }
-    const long lastSample = run.statusKib("VmHWM");
+    peaks.beforeClose();
     screen.close();
     if (!run.waitForExit(60s, x_)) {
         results_.note(where + "the program did not end after its close box");
@@ -95,9 +90,7 @@ double Scenarios::statisticsAloneOnce(long long size, const std::string& folder,
     if (!complete) {
         return -1; // a session without its window's chart is not the session measured
     }
-    // As the other sessions' peaks: the kernel's, the samples', the steps' (see sessionOnce).
-    const double peak =
-        mib(std::max({run.maxRssKib(), lastSample, run.sampledPeakKib(), highestStage}));
+    const double peak = peaks.peakMiB();
     results_.add(figure, size, peak, "MiB");
     return peak;
 }

@@ -49,10 +49,6 @@ std::int64_t spanOf(const Bounds& b) {
                : std::int64_t(span) + 1;
 }
 
-bool before(std::int64_t albumsA, std::int64_t keyA, std::int64_t albumsB, std::int64_t keyB) {
-    return albumsA != albumsB ? albumsA > albumsB : keyA < keyB;
-}
-
 TextGroups smallGroups(const std::unordered_map<std::uint64_t, SmallGroup>& groups,
                        const KeyedCount& none) {
     TextGroups out;
@@ -60,9 +56,7 @@ TextGroups smallGroups(const std::unordered_map<std::uint64_t, SmallGroup>& grou
     for (const auto& [fingerprint, g] : groups) {
         out.groups.push_back({QString::fromUtf8(g.text), g.count.albums, g.count.firstKey});
     }
-    std::sort(out.groups.begin(), out.groups.end(), [](const GroupCount& a, const GroupCount& b) {
-        return before(a.albums, a.firstKey, b.albums, b.firstKey);
-    });
+    std::sort(out.groups.begin(), out.groups.end(), largerGroupFirst);
     out.none = none.albums;
     out.noneFirstKey = none.firstKey;
     out.distinct = std::int64_t(groups.size());

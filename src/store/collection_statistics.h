@@ -21,6 +21,11 @@ struct GroupCount {
     std::int64_t firstKey = 0;
 };
 
+// The order groups are shown in: largest first, ties by their first album.
+inline bool largerGroupFirst(const GroupCount& a, const GroupCount& b) {
+    return a.albums != b.albums ? a.albums > b.albums : a.firstKey < b.firstKey;
+}
+
 // A text field's groups, largest first (ties in the order of their texts), and the albums
 // with no value in it (NULL or the empty text).
 struct TextGroups {
@@ -109,7 +114,7 @@ Database openCatalogueForCounting(const QString& path);
 
 // Counts the whole catalogue db has open in one pass over its rows, from one committed state
 // however many connections read key ranges side by side. Memory grows with the number of
-// distinct artists and labels (about 13 bytes each: see FingerprintCounts), not with the
+// distinct artists and labels (about 14 bytes each: see FingerprintCounts), not with the
 // albums. Throws DbError naming the file; CountCancelled when request.cancel was set.
 CollectionStatistics countCollection(Database& db, const StatisticsRequest& request = {});
 

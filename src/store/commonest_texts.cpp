@@ -142,9 +142,7 @@ TextGroups groupsOf(Choice& c, const FingerprintCounts& counts, const KeyedCount
               [](const GroupCount& a, const GroupCount& b) { return a.firstKey < b.firstKey; });
     boundary.resize(std::min(boundary.size(), c.fromBoundary));
     out.groups.insert(out.groups.end(), boundary.begin(), boundary.end());
-    std::sort(out.groups.begin(), out.groups.end(), [](const GroupCount& a, const GroupCount& b) {
-        return a.albums != b.albums ? a.albums > b.albums : a.firstKey < b.firstKey;
-    });
+    std::sort(out.groups.begin(), out.groups.end(), largerGroupFirst);
     return out;
 }
 

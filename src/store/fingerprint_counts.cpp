@@ -131,7 +131,7 @@ void FingerprintCounts::Shard::grow(std::optional<Loose> extra) {
     next.parts = table.parts;
     for (;;) {
         // Small tables double (moving every entry costs more than those cells save); large
-        // ones grow by a fifth to a quarter, where the memory is.
+        // ones grow by a seventh to a quarter, where the memory is.
         if (next.size() < kDoublingBelow) {
             ++next.low;
         } else if (next.parts == 7) {
