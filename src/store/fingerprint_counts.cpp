@@ -1,7 +1,10 @@
 #include "store/fingerprint_counts.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdlib>
 #include <limits>
+#include <new>
 
 namespace cw {
 namespace {
@@ -10,8 +13,11 @@ constexpr unsigned kDistanceBits = 6;
 constexpr std::uint64_t kDistanceMask = (std::uint64_t(1) << kDistanceBits) - 1;
 constexpr std::uint64_t kKeptMask = (std::uint64_t(1) << FingerprintCounts::kKeptBits) - 1;
 constexpr unsigned kShardShift = 58;
-// A thread hands a shard this many fingerprints at a time.
-constexpr std::size_t kBatchItems = 32;
+constexpr unsigned kPendingPieceShift = 48;
+static_assert(kPendingPieceShift >= FingerprintCounts::kKeptBits && kPendingPieceShift + 16 <= 64);
+// Above the distance, a count field of low + 4 bits and the piece, the quotient of at most
+// kKeptBits - low - 2 bits fits the cell.
+static_assert(kDistanceBits + 4 + 16 + FingerprintCounts::kKeptBits - 2 <= 64);
 // At most this full (in hundredths), so a look-up stays a few cells long.
 constexpr std::size_t kMaxLoadPercent = 80;
 // A shard's table doubles while it has fewer cells.
@@ -65,7 +71,7 @@ std::uint64_t FingerprintCounts::Table::kept(std::size_t pos) const {
 }
 
 std::size_t FingerprintCounts::Table::find(std::uint64_t keptBits) const {
-    if (cells.empty()) {
+    if (allocated == 0) {
         return kNowhere;
     }
     const auto [place, quotient] = spot(keptBits);
@@ -85,23 +91,62 @@ std::size_t FingerprintCounts::Table::find(std::uint64_t keptBits) const {
     return kNowhere;
 }
 
+FingerprintCounts::CellChunks::CellChunks(std::size_t cells) {
+    const std::size_t chunk = std::min(cells, std::size_t(1) << kShift);
+    assert(cells % chunk == 0);
+    chunks_.reserve((cells + chunk - 1) / chunk);
+    try {
+        for (std::size_t made = 0; made < cells; made += chunk) {
+            auto* p = static_cast<std::uint64_t*>(std::calloc(chunk, sizeof(std::uint64_t)));
+            if (p == nullptr) {
+                throw std::bad_alloc();
+            }
+            chunks_.push_back(p);
+        }
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+FingerprintCounts::CellChunks::~CellChunks() {
+    release();
+}
+
+FingerprintCounts::CellChunks&
+FingerprintCounts::CellChunks::operator=(CellChunks&& other) noexcept {
+    if (this != &other) {
+        release();
+        chunks_ = std::move(other.chunks_);
+        other.chunks_.clear();
+    }
+    return *this;
+}
+
+void FingerprintCounts::CellChunks::release() noexcept {
+    for (std::uint64_t* p : chunks_) {
+        std::free(p);
+    }
+    chunks_.clear();
+}
+
 void FingerprintCounts::Table::allocate() {
-    cells.assign(size(), 0);
-    pieces.assign(size(), 0);
+    allocated = size();
+    cells = CellChunks(allocated);
 }
 
 std::optional<FingerprintCounts::Loose> FingerprintCounts::Table::place(Loose entry) {
     const auto [place, quotient] = spot(entry.kept);
     std::size_t pos = place;
-    std::uint64_t held = (quotient << quotientShift()) | (entry.field << kDistanceBits);
-    std::uint16_t heldPiece = entry.piece;
+    std::uint64_t held = (quotient << quotientShift()) |
+                         (std::uint64_t(entry.piece) << pieceShift()) |
+                         (entry.field << kDistanceBits);
     std::uint64_t distance = 0;
     const std::size_t n = size();
     for (;;) {
         std::uint64_t& cell = cells[pos];
         if (cell == 0) {
             cell = held | distance;
-            pieces[pos] = heldPiece;
             return std::nullopt;
         }
         if ((cell & kDistanceMask) < distance) {
@@ -109,13 +154,12 @@ std::optional<FingerprintCounts::Loose> FingerprintCounts::Table::place(Loose en
             cell = held | distance;
             held = taken & ~kDistanceMask;
             distance = taken & kDistanceMask;
-            std::swap(pieces[pos], heldPiece);
         }
         pos = pos + 1 == n ? 0 : pos + 1;
         if (++distance > kDistanceMask) {
             const std::size_t heldPlace = (pos + n - std::size_t(distance % n)) % n;
             return Loose{join(heldPlace, held >> quotientShift()),
-                         (held >> kDistanceBits) & fieldMask(), heldPiece};
+                         (held >> kDistanceBits) & fieldMask(), pieceIn(held)};
         }
     }
 }
@@ -148,10 +192,10 @@ void FingerprintCounts::Shard::grow(std::optional<Loose> extra) {
             return !next.place(e);
         };
         bool fits = true;
-        for (std::size_t pos = 0; fits && pos < table.cells.size(); ++pos) {
+        for (std::size_t pos = 0; fits && pos < table.allocated; ++pos) {
             if (const std::uint64_t cell = table.cells[pos]; cell != 0) {
                 fits = moved({table.kept(pos), (cell >> kDistanceBits) & table.fieldMask(),
-                              table.pieces[pos]});
+                              table.pieceIn(cell)});
             }
         }
         if (fits && extra) {
@@ -166,12 +210,15 @@ void FingerprintCounts::Shard::grow(std::optional<Loose> extra) {
 
 void FingerprintCounts::Shard::count(std::uint64_t kept, std::uint64_t albums,
                                      std::uint16_t piece) {
-    if (table.cells.empty()) {
+    if (table.allocated == 0) {
         table.allocate();
     }
     if (const std::size_t found = table.find(kept); found != Table::kNowhere) {
         std::uint64_t& cell = table.cells[found];
-        table.pieces[found] = std::min(table.pieces[found], piece);
+        if (piece < table.pieceIn(cell)) {
+            const unsigned shift = table.pieceShift();
+            cell = (cell & ~(std::uint64_t(0xffff) << shift)) | (std::uint64_t(piece) << shift);
+        }
 
         const std::uint64_t field = (cell >> kDistanceBits) & table.fieldMask();
         if ((field & table.largeFlag()) != 0) {
@@ -201,49 +248,49 @@ void FingerprintCounts::Shard::count(std::uint64_t kept, std::uint64_t albums,
     ++used;
 }
 
+FingerprintCounts::Batch::Batch(FingerprintCounts& counts)
+    : counts_(counts), pending_(new Pending[kShards * kBatchItems]) {}
+
 void FingerprintCounts::Batch::add(std::uint64_t fingerprint, std::uint16_t piece) {
     const unsigned shard = unsigned(fingerprint >> kShardShift);
-    auto& items = pending_[shard];
-    if (items.capacity() == 0) {
-        items.reserve(kBatchItems);
-    }
-    items.push_back({fingerprint, piece});
-    if (items.size() == kBatchItems) {
-        counts_.apply(shard, items);
-        items.clear();
+    Pending* items = &pending_[shard * kBatchItems];
+    items[filled_[shard]++] = (fingerprint & kKeptMask) | (Pending(piece) << kPendingPieceShift);
+    if (filled_[shard] == kBatchItems) {
+        counts_.apply(shard, items, kBatchItems);
+        filled_[shard] = 0;
     }
 }
 
 void FingerprintCounts::Batch::flush() {
     for (unsigned i = 0; i < kShards; ++i) {
-        if (!pending_[i].empty()) {
-            counts_.apply(i, pending_[i]);
-            pending_[i].clear();
+        if (filled_[i] != 0) {
+            counts_.apply(i, &pending_[i * kBatchItems], filled_[i]);
+            filled_[i] = 0;
         }
     }
 }
 
-void FingerprintCounts::apply(unsigned shard, const std::vector<Pending>& items) {
+void FingerprintCounts::apply(unsigned shard, const Pending* items, std::size_t count) {
     Shard& s = shards_[shard];
     const std::lock_guard hold(s.lock);
     // The batch's cells are fetched from memory together, not one miss after another while
     // the other threads wait for the lock.
-    if (!s.table.cells.empty()) {
-        for (const auto& item : items) {
-            const std::size_t place = s.table.spot(item.fingerprint & kKeptMask).place;
+    if (s.table.allocated != 0) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t place = s.table.spot(items[i] & kKeptMask).place;
             __builtin_prefetch(&s.table.cells[place], 1);
-            __builtin_prefetch(&s.table.pieces[place], 1);
         }
     }
     // A field with few values (labels, a collection's main artists) fills a batch with runs of
     // the same one: each run is counted once, at its least piece.
-    for (std::size_t i = 0; i < items.size();) {
-        std::uint16_t piece = items[i].piece;
+    for (std::size_t i = 0; i < count;) {
+        const std::uint64_t kept = items[i] & kKeptMask;
+        auto piece = std::uint16_t(items[i] >> kPendingPieceShift);
         std::size_t j = i + 1;
-        for (; j < items.size() && items[j].fingerprint == items[i].fingerprint; ++j) {
-            piece = std::min(piece, items[j].piece);
+        for (; j < count && (items[j] & kKeptMask) == kept; ++j) {
+            piece = std::min(piece, std::uint16_t(items[j] >> kPendingPieceShift));
         }
-        s.count(items[i].fingerprint & kKeptMask, j - i, piece);
+        s.count(kept, j - i, piece);
         i = j;
     }
 }
@@ -259,7 +306,7 @@ std::int64_t FingerprintCounts::distinct() const {
 std::size_t FingerprintCounts::cellCount() const {
     std::size_t n = 0;
     for (const Shard& s : shards_) {
-        n += s.table.cells.size();
+        n += s.table.allocated;
     }
     return n;
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -30,22 +31,25 @@ private:
 // How many albums share each fingerprint of a field with many values (artists, labels), and
 // the piece of keys each was first met in, shared by the threads of one count: cut into
 // shards, each behind a lock, and a thread hands its fingerprints over in batches, so the
-// locks are taken a few hundred times a range, not once a row. Every distinct fingerprint
-// keeps its own exact count, so the commonest are exact.
+// locks are taken a few hundred times a range, not once a row. Every text keeps its own exact
+// count, but for the chance below.
 //
-// Each takes 10 bytes: a shard's table is Robin Hood open addressing whose place stands for
-// the low bits of the fingerprint, so a cell keeps only the rest of them (62 of the 64 bits
-// are told apart), the count and its distance from its place in 8 bytes, and its first piece
-// in 2 beside it; a count too large for its cell is kept aside. Tables double while small,
-// then grow by a seventh to a quarter at a time, and are kept at most 80% full: about 14 bytes
-// a text whatever their number (16-byte entries in tables doubling at 70% took about 35).
+// Each takes one 8-byte cell: a shard's table is Robin Hood open addressing whose place stands
+// for the low bits of the fingerprint, so a cell keeps only the rest of them beside the count,
+// the first piece and its distance from its place; a count too large for its cell is kept
+// aside. 46 of the 64 bits are told apart: two texts share a count with a chance of one in
+// 2^46 a pair, among a million artists once in some 140 counts, and the window shows it only
+// when one of the two is among the 20 commonest, once in some three million counts. Tables double
+// while small, then grow by a seventh to a quarter at a time, and are kept at most 80% full:
+// about 11 bytes a text whatever their number (16-byte entries in tables doubling at 70% took
+// about 35; 10-byte ones keeping 62 bits, 14).
 class FingerprintCounts {
 public:
     static constexpr unsigned kShards = 64;
     // The bits of a fingerprint below its shard's that an entry keeps.
-    static constexpr unsigned kKeptBits = 56;
+    static constexpr unsigned kKeptBits = 40;
 
-    // What tells entries apart: the fingerprint less the two bits the cells do not keep.
+    // What tells entries apart: the fingerprint less the bits the cells do not keep.
     static std::uint64_t identityOf(std::uint64_t fingerprint) noexcept;
 
     struct Entry {
@@ -54,17 +58,15 @@ public:
         std::uint16_t firstPiece = 0;
     };
 
-    // A fingerprint waiting in a batch, in 10 bytes: every reader holds 128 batches.
-    struct [[gnu::packed]] Pending {
-        std::uint64_t fingerprint;
-        std::uint16_t piece;
-    };
-    static_assert(sizeof(Pending) == 10);
+    // A fingerprint waiting in a batch, in 8 bytes (every reader holds 128 batches): the
+    // bits kept, and the piece above them; its batch says its shard.
+    using Pending = std::uint64_t;
+    static constexpr std::size_t kBatchItems = 32;
 
-    // A thread's own batches.
+    // A thread's own batches, one for each shard, in one block.
     class Batch {
     public:
-        explicit Batch(FingerprintCounts& counts) : counts_(counts) {}
+        explicit Batch(FingerprintCounts& counts);
         ~Batch() { flush(); }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
@@ -73,7 +75,8 @@ public:
 
     private:
         FingerprintCounts& counts_;
-        std::array<std::vector<Pending>, kShards> pending_;
+        std::unique_ptr<Pending[]> pending_;
+        std::array<std::uint8_t, kShards> filled_{};
     };
 
     // Runs f(entry) for every entry for which keep(albums, firstPiece) holds, in no order.
@@ -81,19 +84,20 @@ public:
     template <class Keep, class F> void forEachWhere(Keep&& keep, F&& f) const {
         for (unsigned i = 0; i < kShards; ++i) {
             const Shard& s = shards_[i];
-            for (std::size_t pos = 0; pos < s.table.cells.size(); ++pos) {
+            for (std::size_t pos = 0; pos < s.table.allocated; ++pos) {
                 if (const std::uint64_t cell = s.table.cells[pos]; cell != 0) {
                     const std::uint64_t albums = s.albums(cell);
-                    if (keep(albums, s.table.pieces[pos])) {
+                    const std::uint16_t piece = s.table.pieceIn(cell);
+                    if (keep(albums, piece)) {
                         f(Entry{(std::uint64_t(i) << kKeptBits) | s.table.kept(pos), albums,
-                                s.table.pieces[pos]});
+                                piece});
                     }
                 }
             }
         }
     }
     std::int64_t distinct() const;
-    // Cells in all, each of 10 bytes.
+    // Cells in all, each of 8 bytes.
     std::size_t cellCount() const;
     void clear();
 
@@ -104,18 +108,48 @@ private:
         std::uint64_t field;
         std::uint16_t piece;
     };
+    // A table's cells, zeroed, in chunks of one size: the chunks a grown table lets go are
+    // the ones the next growth of any table takes. Blocks of every size would leave holes in
+    // the heap that no larger table fits (a megabyte at 486k texts).
+    class CellChunks {
+    public:
+        static constexpr unsigned kShift = 9; // 512 cells, 4 KB
+        CellChunks() = default;
+        // A table of more cells than a chunk has a whole number of chunks.
+        explicit CellChunks(std::size_t cells);
+        ~CellChunks();
+        CellChunks(CellChunks&& other) noexcept : chunks_(std::move(other.chunks_)) {}
+        CellChunks& operator=(CellChunks&& other) noexcept;
+        CellChunks(const CellChunks&) = delete;
+        CellChunks& operator=(const CellChunks&) = delete;
+
+        std::uint64_t& operator[](std::size_t pos) {
+            return chunks_[pos >> kShift][pos & ((std::size_t(1) << kShift) - 1)];
+        }
+        std::uint64_t operator[](std::size_t pos) const {
+            return chunks_[pos >> kShift][pos & ((std::size_t(1) << kShift) - 1)];
+        }
+
+    private:
+        void release() noexcept;
+        std::vector<std::uint64_t*> chunks_;
+    };
     // parts << low cells (parts 4 to 7): an entry's low bits pick its place within a part and
-    // the remainder of the rest divided by parts the part; a cell keeps the quotient, the
-    // count field (a count, or with its top bit set an index into the shard's large counts)
-    // and how far the entry lies past its place.
+    // the remainder of the rest divided by parts the part; a cell keeps, from its top, the
+    // quotient, the first piece, the count field (a count, or with its top bit set an index
+    // into the shard's large counts) and how far the entry lies past its place.
     struct Table {
-        std::vector<std::uint64_t> cells;
-        std::vector<std::uint16_t> pieces;
+        CellChunks cells;
+        std::size_t allocated = 0; // cells; none before the first entry
         unsigned low = 4;
         unsigned parts = 4;
 
         std::size_t size() const { return std::size_t(parts) << low; }
-        unsigned quotientShift() const { return low + 10; }
+        unsigned pieceShift() const { return low + 10; }
+        unsigned quotientShift() const { return low + 26; }
+        std::uint16_t pieceIn(std::uint64_t cell) const {
+            return std::uint16_t(cell >> pieceShift());
+        }
         std::uint64_t fieldMask() const { return (std::uint64_t(1) << (low + 4)) - 1; }
         std::uint64_t largeFlag() const { return std::uint64_t(1) << (low + 3); }
         void allocate();
@@ -166,7 +200,7 @@ private:
         // Moves every entry (and extra) into the next larger table they all fit in.
         void grow(std::optional<Loose> extra);
     };
-    void apply(unsigned shard, const std::vector<Pending>& items);
+    void apply(unsigned shard, const Pending* items, std::size_t count);
 
     std::array<Shard, kShards> shards_;
 };
