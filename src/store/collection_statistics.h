@@ -114,7 +114,7 @@ Database openCatalogueForCounting(const QString& path);
 
 // Counts the whole catalogue db has open in one pass over its rows, from one committed state
 // however many connections read key ranges side by side. Memory grows with the number of
-// distinct artists and labels (about 14 bytes each: see FingerprintCounts), not with the
+// distinct artists and labels (about 11 bytes each: see FingerprintCounts), not with the
 // albums. Throws DbError naming the file; CountCancelled when request.cancel was set.
 CollectionStatistics countCollection(Database& db, const StatisticsRequest& request = {});
 
