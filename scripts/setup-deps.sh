@@ -40,6 +40,7 @@ test=(
     # the default printer.
     cups-daemon cups-client
     poppler-utils
+    librsvg2-bin
     # Catalogues written by the sqlite3 program, as a user's other tools write them.
     sqlite3
     # The catalogue file type as file managers see it: the MIME cache and GLib's reading of it.

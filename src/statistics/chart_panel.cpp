@@ -344,6 +344,9 @@ bool ChartPanel::writeSvg(QIODevice& device) const {
     svg.setOutputDevice(&device);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
+    // Its size in millimetres at 96 a inch, the pixel viewers draw at: at the generator's 72
+    // a viewer showed the chart a third larger than on the screen.
+    svg.setResolution(96);
     svg.setTitle(shape_.title);
     QPainter painter;
     if (!painter.begin(&svg)) {

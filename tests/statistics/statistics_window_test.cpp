@@ -18,8 +18,10 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -231,6 +233,51 @@ TEST_F(StatisticsWindowTest, SavesTheChartAsPngOrSvg) {
     EXPECT_TRUE(services.boxes().front().prompt.startsWith(
         QStringLiteral("Unable to save the chart as \"%1\"")
             .arg(dir.file(QStringLiteral("no such folder/media.png")))));
+}
+
+// Drawn by librsvg, what GNOME's image viewer and most others draw SVG with, not by the library
+// that wrote it.
+TEST_F(StatisticsWindowTest, ASavedSvgIsDrawnByAnotherRenderer) {
+    const QString rsvg = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    if (rsvg.isEmpty()) {
+        GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed; it draws the file";
+    }
+    StatisticsWindow* w = open();
+    ASSERT_NE(w, nullptr);
+    w->tabs()->setCurrentIndex(1);
+    w->panel(QStringLiteral("mediaTypes"))->table()->setFocus();
+    const QString svg = dir.file(QStringLiteral("media.svg"));
+    services.queueSaveFile(svg);
+    trigger(w, "actionSaveChart");
+    ASSERT_TRUE(services.boxes().isEmpty());
+
+    QProcess render;
+    render.start(rsvg, {QStringLiteral("--background-color=white"), QStringLiteral("-o"),
+                        dir.file(QStringLiteral("drawn.png")), svg});
+    ASSERT_TRUE(render.waitForFinished(30000));
+    ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().constData();
+    const QImage drawn(dir.file(QStringLiteral("drawn.png")));
+    ASSERT_FALSE(drawn.isNull());
+    // At the size it has on the screen.
+    EXPECT_EQ(drawn.size(), QSvgRenderer(svg).viewBox().size());
+
+    // The chart fills the drawing: bars, axes and labels, not a blank page or a corner of it.
+    QRect inked;
+    qint64 inkedPixels = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (c.red() < 240 || c.green() < 240 || c.blue() < 240) {
+                inked |= QRect(x, y, 1, 1);
+                ++inkedPixels;
+            }
+        }
+    }
+    EXPECT_GE(inked.width(), drawn.width() * 6 / 10);
+    EXPECT_GE(inked.height(), drawn.height() * 6 / 10);
+    const double share = double(inkedPixels) / (double(drawn.width()) * drawn.height());
+    EXPECT_GT(share, 0.02);
+    EXPECT_LT(share, 0.9);
 }
 
 TEST_F(StatisticsWindowTest, CopiesTheChartAsAnImageAndTheNumbersAsText) {
