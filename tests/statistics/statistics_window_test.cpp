@@ -258,8 +258,10 @@ TEST_F(StatisticsWindowTest, ASavedSvgIsDrawnByAnotherRenderer) {
     ASSERT_EQ(render.exitCode(), 0) << render.readAllStandardError().constData();
     const QImage drawn(dir.file(QStringLiteral("drawn.png")));
     ASSERT_FALSE(drawn.isNull());
-    // At the size it has on the screen.
-    EXPECT_EQ(drawn.size(), QSvgRenderer(svg).viewBox().size());
+    // At the size it has on the screen (the millimetres written round to a pixel either way).
+    const QSize onScreen = QSvgRenderer(svg).viewBox().size();
+    EXPECT_NEAR(drawn.width(), onScreen.width(), 1);
+    EXPECT_NEAR(drawn.height(), onScreen.height(), 1);
 
     // The chart fills the drawing: bars, axes and labels, not a blank page or a corner of it.
     QRect inked;
