@@ -144,6 +144,9 @@ void ChartPanel::setRows(std::vector<ChartRow> rows) {
     rows_ = std::move(rows);
     if (chart_) {
         rebuildChart();
+        // Laid out now, so the first paint has the axes' names and numbers: painted with the
+        // bars alone first, the chart was drawn twice, the whole one 8 to 10 ms later.
+        settleChart();
     }
     fillTable();
 }
