@@ -83,7 +83,7 @@ inline constexpr int kCommonPurchaseYearsFrom = 1950;
 inline constexpr int kCommonPurchaseYears = 100;
 
 // What one range (or several, merged) counted.
-struct RangeTally {
+struct alignas(64) RangeTally {
     std::int64_t albums = 0;
     ValueTally value;
     std::unordered_map<std::uint64_t, SmallGroup> media;
