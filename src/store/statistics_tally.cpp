@@ -7,6 +7,7 @@
 #include "store/value_number.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -80,28 +81,42 @@ SmallGroup& groupFor(std::unordered_map<std::uint64_t, SmallGroup>& groups, QByt
 }
 
 // The spellings seen last and their groups: types have few values, so most rows find theirs
-// here by comparing bytes, without folding.
+// here by comparing bytes, without folding. A spelling's length and end bytes are compared
+// first, so a row compares the bytes of one spelling, not of every one before its own.
 class RecentGroups {
 public:
     explicit RecentGroups(std::unordered_map<std::uint64_t, SmallGroup>& groups)
         : groups_(groups) {}
     SmallGroup& find(QByteArrayView text) {
-        for (const auto& [spelling, group] : recent_) {
-            if (spelling == text) {
-                return *group;
+        const std::uint64_t key = quickKey(text);
+        for (const Recent& r : recent_) {
+            if (r.key == key && r.spelling.size() == text.size() &&
+                std::memcmp(r.spelling.constData(), text.data(), std::size_t(text.size())) == 0) {
+                return *r.group;
             }
         }
         SmallGroup& g = groupFor(groups_, text);
         if (recent_.size() < kRecent) {
-            recent_.emplace_back(text.toByteArray(), &g); // map nodes stay where they are
+            recent_.push_back({key, text.toByteArray(), &g}); // map nodes stay where they are
         }
         return g;
     }
 
 private:
     static constexpr std::size_t kRecent = 32;
+    struct Recent {
+        std::uint64_t key;
+        QByteArray spelling;
+        SmallGroup* group;
+    };
+    static std::uint64_t quickKey(QByteArrayView t) {
+        return t.isEmpty()
+                   ? 0
+                   : (std::uint64_t(t.size()) << 16) |
+                         (std::uint64_t(std::uint8_t(t.front())) << 8) | std::uint8_t(t.back());
+    }
     std::unordered_map<std::uint64_t, SmallGroup>& groups_;
-    std::vector<std::pair<QByteArray, SmallGroup*>> recent_;
+    std::vector<Recent> recent_;
 };
 
 void mergeGroups(std::unordered_map<std::uint64_t, SmallGroup>& into,
