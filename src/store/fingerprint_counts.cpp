@@ -9,15 +9,14 @@
 namespace cw {
 namespace {
 
-constexpr unsigned kDistanceBits = 6;
+constexpr unsigned kDistanceBits = FingerprintCounts::kDistanceBits;
+constexpr unsigned kPieceBits = FingerprintCounts::kPieceBits;
 constexpr std::uint64_t kDistanceMask = (std::uint64_t(1) << kDistanceBits) - 1;
 constexpr std::uint64_t kKeptMask = (std::uint64_t(1) << FingerprintCounts::kKeptBits) - 1;
 constexpr unsigned kShardShift = 58;
 constexpr unsigned kPendingPieceShift = 48;
-static_assert(kPendingPieceShift >= FingerprintCounts::kKeptBits && kPendingPieceShift + 16 <= 64);
-// Above the distance, a count field of low + 4 bits and the piece, the quotient of at most
-// kKeptBits - low - 2 bits fits the cell.
-static_assert(kDistanceBits + 4 + 16 + FingerprintCounts::kKeptBits - 2 <= 64);
+static_assert(kPendingPieceShift >= FingerprintCounts::kKeptBits &&
+              kPendingPieceShift + kPieceBits <= 64);
 // At most this full (in hundredths), so a look-up stays a few cells long.
 constexpr std::size_t kMaxLoadPercent = 80;
 // A shard's table doubles while it has fewer cells.
@@ -94,7 +93,7 @@ std::size_t FingerprintCounts::Table::find(std::uint64_t keptBits) const {
 FingerprintCounts::CellChunks::CellChunks(std::size_t cells) {
     const std::size_t chunk = std::min(cells, std::size_t(1) << kShift);
     assert(cells % chunk == 0);
-    chunks_.reserve((cells + chunk - 1) / chunk);
+    chunks_.reserve(cells / chunk);
     try {
         for (std::size_t made = 0; made < cells; made += chunk) {
             auto* p = static_cast<std::uint64_t*>(std::calloc(chunk, sizeof(std::uint64_t)));
@@ -217,7 +216,8 @@ void FingerprintCounts::Shard::count(std::uint64_t kept, std::uint64_t albums,
         std::uint64_t& cell = table.cells[found];
         if (piece < table.pieceIn(cell)) {
             const unsigned shift = table.pieceShift();
-            cell = (cell & ~(std::uint64_t(0xffff) << shift)) | (std::uint64_t(piece) << shift);
+            const std::uint64_t mask = (std::uint64_t(1) << kPieceBits) - 1;
+            cell = (cell & ~(mask << shift)) | (std::uint64_t(piece) << shift);
         }
 
         const std::uint64_t field = (cell >> kDistanceBits) & table.fieldMask();

@@ -48,6 +48,12 @@ public:
     static constexpr unsigned kShards = 64;
     // The bits of a fingerprint below its shard's that an entry keeps.
     static constexpr unsigned kKeptBits = 40;
+    // A cell's fields from its low end: the distance from its place, the count field (low + 4
+    // bits for a table of parts << low cells), the first piece, and the quotient of at most
+    // kKeptBits - low - 2 bits, which fits above them.
+    static constexpr unsigned kDistanceBits = 6;
+    static constexpr unsigned kPieceBits = 16;
+    static_assert(kDistanceBits + 4 + kPieceBits + kKeptBits - 2 <= 64);
 
     // What tells entries apart: the fingerprint less the bits the cells do not keep.
     static std::uint64_t identityOf(std::uint64_t fingerprint) noexcept;
@@ -145,12 +151,13 @@ private:
         unsigned parts = 4;
 
         std::size_t size() const { return std::size_t(parts) << low; }
-        unsigned pieceShift() const { return low + 10; }
-        unsigned quotientShift() const { return low + 26; }
+        unsigned fieldBits() const { return low + 4; }
+        unsigned pieceShift() const { return kDistanceBits + fieldBits(); }
+        unsigned quotientShift() const { return pieceShift() + kPieceBits; }
         std::uint16_t pieceIn(std::uint64_t cell) const {
             return std::uint16_t(cell >> pieceShift());
         }
-        std::uint64_t fieldMask() const { return (std::uint64_t(1) << (low + 4)) - 1; }
+        std::uint64_t fieldMask() const { return (std::uint64_t(1) << fieldBits()) - 1; }
         std::uint64_t largeFlag() const { return std::uint64_t(1) << (low + 3); }
         void allocate();
         struct Spot {

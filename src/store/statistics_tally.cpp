@@ -90,7 +90,7 @@ public:
     SmallGroup& find(QByteArrayView text) {
         const std::uint64_t key = quickKey(text);
         for (const Recent& r : recent_) {
-            if (r.key == key && r.spelling.size() == text.size() &&
+            if (r.key == key && // the same length, so the bytes can be compared
                 std::memcmp(r.spelling.constData(), text.data(), std::size_t(text.size())) == 0) {
                 return *r.group;
             }

@@ -82,7 +82,8 @@ inline constexpr int kCommonYears = 400;
 inline constexpr int kCommonPurchaseYearsFrom = 1950;
 inline constexpr int kCommonPurchaseYears = 100;
 
-// What one range (or several, merged) counted.
+// What one range (or several, merged) counted. Each reader writes its own at every row: on
+// cache lines of its own, not shared with the next reader's.
 struct alignas(64) RangeTally {
     std::int64_t albums = 0;
     ValueTally value;
