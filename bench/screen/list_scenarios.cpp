@@ -105,14 +105,7 @@ double Scenarios::listSessionOnce(long long size, const std::string& folder, boo
     }
     stage("enter");
     if (withStatistics && list.error().empty()) {
-        std::string error;
-        const StatisticsTimes s = openStatistics(x_, screen, error);
-        if (s.charted >= 0) {
-            results_.add("Screen_StatisticsOpen", size, s.charted);
-            results_.counter("Screen_StatisticsOpen", size, "mapped_ms", s.mapped);
-        } else {
-            results_.note(where + error);
-        }
+        recordStatisticsOpening(x_, screen, results_, "Screen_StatisticsOpen", size, where);
         x_.idle(300ms); // the memory it holds once shown, not only while it counts
         stage("statistics");
     }

@@ -66,15 +66,8 @@ double Scenarios::statisticsAloneOnce(long long size, const std::string& folder,
     stage("first_record");
     bool complete = true;
     if (withStatistics) {
-        std::string error;
-        const StatisticsTimes s = openStatistics(x_, screen, error);
-        if (s.charted >= 0) {
-            results_.add("Screen_StatisticsAloneOpen", size, s.charted);
-            results_.counter("Screen_StatisticsAloneOpen", size, "mapped_ms", s.mapped);
-        } else {
-            results_.note(where + error);
-            complete = false;
-        }
+        complete = recordStatisticsOpening(x_, screen, results_, "Screen_StatisticsAloneOpen", size,
+                                           where);
         x_.idle(kShownFor);
         stage("statistics");
     } else {

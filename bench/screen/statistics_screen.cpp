@@ -96,4 +96,17 @@ StatisticsTimes openStatistics(XClient& x, CratewiseScreen& main, std::string& e
     return t;
 }
 
+bool recordStatisticsOpening(XClient& x, CratewiseScreen& main, Results& results,
+                             const std::string& figure, long long size, const std::string& where) {
+    std::string error;
+    const StatisticsTimes s = openStatistics(x, main, error);
+    if (s.charted < 0) {
+        results.note(where + error);
+        return false;
+    }
+    results.add(figure, size, s.charted);
+    results.counter(figure, size, "mapped_ms", s.mapped);
+    return true;
+}
+
 } // namespace cw::bench::screen

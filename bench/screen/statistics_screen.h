@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cratewise_screen.h"
+#include "results.h"
 #include "x_client.h"
 
 #include <string>
@@ -16,5 +17,10 @@ struct StatisticsTimes {
 // Report > Statistics… from the main window's menu (Alt+P, then S), timed to the first tab's
 // chart painted. On failure error says what was seen.
 StatisticsTimes openStatistics(XClient& x, CratewiseScreen& main, std::string& error);
+
+// The same, its times added to results as figure (the chart) and its mapped_ms counter, or
+// what went wrong noted after where. False when the chart was not seen.
+bool recordStatisticsOpening(XClient& x, CratewiseScreen& main, Results& results,
+                             const std::string& figure, long long size, const std::string& where);
 
 } // namespace cw::bench::screen
